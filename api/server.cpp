@@ -1,0 +1,167 @@
+// The HTTP transport: libmicrohttpd in thread-per-connection mode, turning its callbacks into
+// THttpRequest / THttpResponse and enforcing the limits the network needs (connection cap, idle
+// timeout, body size).
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <microhttpd.h>
+#include <netinet/in.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "api/uapi.h"
+#include "ledger/udb.h"
+#include "platform/paths.h"
+#include "suite/core/uorvane.h"
+
+namespace {
+
+// What one connection accumulates between libmicrohttpd's calls for the same request.
+struct RequestContext {
+  std::string body;
+  bool tooLarge = false;
+  bool answered = false;  // the 413 went out before the body was read
+};
+
+MHD_Result CollectArgument(void* cls, MHD_ValueKind, const char* key, const char* value) {
+  auto* query = static_cast<std::vector<std::pair<std::string, std::string>>*>(cls);
+  query->emplace_back(key ? key : "", value ? value : "");
+  return MHD_YES;
+}
+
+bool PeerIsLoopback(MHD_Connection* connection) {
+  const MHD_ConnectionInfo* info =
+      MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+  if (!info || !info->client_addr || info->client_addr->sa_family != AF_INET) return false;
+  const auto* in = reinterpret_cast<const sockaddr_in*>(info->client_addr);
+  return (ntohl(in->sin_addr.s_addr) >> 24) == 127;
+}
+
+MHD_Result Queue(MHD_Connection* connection, const THttpResponse& answer) {
+  MHD_Response* response = nullptr;
+  if (!answer.filePath.empty()) {
+    int fd = ::open(answer.filePath.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info {};
+    if (fd >= 0 && ::fstat(fd, &info) == 0) {
+      response = MHD_create_response_from_fd(static_cast<uint64_t>(info.st_size), fd);
+    } else if (fd >= 0) {
+      ::close(fd);
+    }
+  }
+  if (!response) {
+    response = MHD_create_response_from_buffer(answer.body.size(),
+                                               const_cast<char*>(answer.body.data()),
+                                               MHD_RESPMEM_MUST_COPY);
+  }
+  if (!response) return MHD_NO;
+  if (!answer.contentType.empty())
+    MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, answer.contentType.c_str());
+  for (const auto& [name, value] : answer.headers)
+    MHD_add_response_header(response, name.c_str(), value.c_str());
+  MHD_Result rc = MHD_queue_response(connection, static_cast<unsigned>(answer.status), response);
+  MHD_destroy_response(response);
+  return rc;
+}
+
+MHD_Result QueueTooLarge(MHD_Connection* connection) {
+  THttpResponse answer;
+  TChamaApiThread::SendJson(tandaro::api::FailureJson("Request body is too large."), 413, answer);
+  return Queue(connection, answer);
+}
+
+MHD_Result OnRequest(void* cls, MHD_Connection* connection, const char* url, const char* method,
+                     const char*, const char* uploadData, size_t* uploadSize, void** state) {
+  auto* server = static_cast<TChamaApiThread*>(cls);
+  auto* context = static_cast<RequestContext*>(*state);
+  if (!context) {
+    context = new RequestContext();
+    *state = context;
+    const char* length =
+        MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
+    if (length && std::strtoull(length, nullptr, 10) > TChamaApiThread::kMaxBodyBytes) {
+      context->tooLarge = true;
+      context->answered = true;
+      return QueueTooLarge(connection);
+    }
+    return MHD_YES;
+  }
+  if (context->answered) {
+    *uploadSize = 0;  // drain and drop the rest of a refused body
+    return MHD_YES;
+  }
+  if (*uploadSize > 0) {
+    if (!context->tooLarge) {
+      if (context->body.size() + *uploadSize > TChamaApiThread::kMaxBodyBytes) {
+        context->tooLarge = true;
+        std::string().swap(context->body);
+      } else {
+        context->body.append(uploadData, *uploadSize);
+      }
+    }
+    *uploadSize = 0;
+    return MHD_YES;
+  }
+  if (context->tooLarge) return QueueTooLarge(connection);
+
+  THttpRequest request;
+  request.method = method ? method : "";
+  request.path = url ? url : "";
+  request.body = std::move(context->body);
+  request.fromLoopback = PeerIsLoopback(connection);
+  MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, CollectArgument, &request.query);
+
+  THttpResponse answer;
+  try {
+    server->HandleRequest(request, answer);
+  } catch (const std::exception& e) {
+    // Only the framework's own step can get here; its failures are answered like any other.
+    answer = THttpResponse{};
+    TChamaApiThread::SendJson(tandaro::api::FailureJson(e.what()), 500, answer);
+  }
+  return Queue(connection, answer);
+}
+
+void OnCompleted(void*, MHD_Connection*, void** state, MHD_RequestTerminationCode) {
+  delete static_cast<RequestContext*>(*state);
+  *state = nullptr;
+}
+
+}  // namespace
+
+TChamaApiThread::TChamaApiThread(TChamaDB& db, const std::string& appDir, uint16_t port)
+    : db_(db),
+      appDir_(tandaro::paths::WithTrailingSlash(appDir)),
+      port_(port),
+      manager_(std::make_unique<TOrvaneManager>("tandaro", kAppName, appDir_, port)) {
+  RegisterLedgerRoutes();
+}
+
+TChamaApiThread::~TChamaApiThread() {
+  Stop();
+  manager_.reset();
+}
+
+bool TChamaApiThread::Start() {
+  if (daemon_) return true;
+  daemon_ = MHD_start_daemon(
+      MHD_USE_THREAD_PER_CONNECTION | MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_POLL, port_,
+      nullptr, nullptr, &OnRequest, this,
+      MHD_OPTION_NOTIFY_COMPLETED, &OnCompleted, nullptr,
+      MHD_OPTION_CONNECTION_LIMIT, kMaxConnections,
+      MHD_OPTION_CONNECTION_TIMEOUT, kIdleTimeoutSeconds,
+      MHD_OPTION_THREAD_STACK_SIZE, static_cast<size_t>(4u * 1024u * 1024u),
+      MHD_OPTION_LISTENING_ADDRESS_REUSE, 1u,
+      MHD_OPTION_END);
+  if (!daemon_) return false;
+  const MHD_DaemonInfo* info = MHD_get_daemon_info(daemon_, MHD_DAEMON_INFO_BIND_PORT);
+  if (info) port_ = info->port;
+  return true;
+}
+
+void TChamaApiThread::Stop() {
+  if (!daemon_) return;
+  MHD_stop_daemon(daemon_);
+  daemon_ = nullptr;
+}

@@ -1,0 +1,71 @@
+// TChamaApiThread: the local HTTP server of the ledger. It owns the HTTP server (one thread per
+// connection), the request lock that serialises every use of the ledger store, and the framework
+// manager. HandleRequest offers each request to the framework first, then serves the user
+// interface page and its font, then, under the request lock, the ledger's JSON routes.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "api/http_types.h"
+#include "api/json_envelope.h"
+
+class TChamaDB;
+class TOrvaneManager;
+struct MHD_Daemon;
+
+class TChamaApiThread {
+ public:
+  static constexpr const char* kAppName = "Tandaro — Chama, SACCO, Loans & Dividends";
+  static constexpr size_t kMaxBodyBytes = 64u * 1024u * 1024u;
+  static constexpr unsigned kMaxConnections = 512;
+  static constexpr unsigned kIdleTimeoutSeconds = 30;
+
+  // Keeps the (not owned) database, AppDir (trailing "/" ensured) and port, and creates the
+  // framework manager. Nothing listens until Start().
+  TChamaApiThread(TChamaDB& db, const std::string& appDir, uint16_t port);
+  // Stops the server, then frees the manager.
+  ~TChamaApiThread();
+  TChamaApiThread(const TChamaApiThread&) = delete;
+  TChamaApiThread& operator=(const TChamaApiThread&) = delete;
+
+  // Binds the port on all IPv4 interfaces and starts serving. Port 0 picks a free port. Returns
+  // false (and serves nothing) when the port cannot be bound.
+  bool Start();
+  // Stops listening and waits for the connection threads to finish. Safe to call repeatedly.
+  void Stop();
+
+  // The bound port once started, else the configured one.
+  uint16_t Port() const { return port_; }
+  const std::string& AppDir() const { return appDir_; }
+
+  // Answers one request; also the entry point for tests that bypass the network.
+  void HandleRequest(const THttpRequest& request, THttpResponse& response);
+
+  static void SendJson(const std::string& text, int status, THttpResponse& response);
+  static void SendFile(const std::string& filePath, const std::string& contentType,
+                       THttpResponse& response);
+
+ private:
+  using Handler = std::function<void(const THttpRequest&, THttpResponse&)>;
+  struct Route {
+    const char* method;
+    const char* path;
+    Handler handler;
+  };
+
+  // The ledger routes, tried in order under the request lock.
+  void RegisterLedgerRoutes();
+
+  TChamaDB& db_;
+  std::mutex requestLock_;
+  std::string appDir_;
+  uint16_t port_;
+  std::unique_ptr<TOrvaneManager> manager_;
+  std::vector<Route> routes_;
+  MHD_Daemon* daemon_ = nullptr;
+};

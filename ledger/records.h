@@ -1,0 +1,91 @@
+// Plain value records the ledger store hands out: the group settings, a loan, a posted receipt
+// and the group totals. Field names follow the database columns (or the state document's keys
+// for the totals) so that readers can match them one to one.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct TChamaSettings {
+  std::string group_name;
+  std::string group_type;
+  std::string motto;
+  std::string address_line;
+  std::string phone_email;
+  std::string paybill_account_info;
+  double max_loan_multiplier = 0;
+  double default_monthly_rate_pct = 0;
+  double reserve_retain_pct = 0;
+  std::string receipt_footer;
+  std::string logo_data_uri;
+  std::string brand_color;
+  std::string member_singular;
+  std::string member_plural;
+  std::string shares_label;
+  std::string welfare_label;
+  std::string fine_label;
+  std::string sign1_title;
+  std::string sign2_title;
+  std::string sign3_title;
+};
+
+struct TLoanRecord {
+  int64_t id = 0;
+  std::string loan_no;
+  int64_t member_id = 0;
+  std::string member_no;
+  std::string full_name;
+  double borrower_shares_kes = 0;
+  double principal_kes = 0;
+  double rate_pct_per_month = 0;
+  int64_t months_term = 0;
+  double interest_kes = 0;
+  double total_repayable_kes = 0;
+  double amount_repaid_kes = 0;
+  double balance_due_kes = 0;
+  std::string g1_nm;  // first guarantor's display name, or "Self-Guaranteed"
+  std::string g2_nm;  // second guarantor's display name, or empty
+  double combined_backing_kes = 0;
+  std::string purpose_note;
+  std::string status;
+  std::string issued_at;
+};
+
+struct TChamaReceiptRecord {
+  int64_t id = 0;
+  std::string receipt_no;
+  int64_t member_id = 0;
+  std::string member_no;
+  std::string full_name;
+  std::string payment_mode;
+  std::string ref_code;  // empty when the receipt carries no code
+  double shares_paid_kes = 0;
+  double welfare_paid_kes = 0;
+  double loan_repaid_kes = 0;
+  double interest_portion_kes = 0;
+  double fines_paid_kes = 0;
+  double total_paid_kes = 0;
+  double shares_after_kes = 0;
+  double loan_bal_after_kes = 0;
+  std::string notes;
+  std::string created_at;
+};
+
+struct TChamaSummary {
+  double totalSharesKES = 0;
+  double totalWelfareKES = 0;
+  double totalFinesKES = 0;
+  double totalLoanInterestEarnedKES = 0;
+  double dividendPoolGrossKES = 0;
+  double dividendDistributableKES = 0;
+  double activeLoanPrincipalOutKES = 0;
+  double activeLoanBalanceDueKES = 0;
+  double totalCashAndMpesaInKES = 0;
+  double mpesaInKES = 0;
+  double bankCashInKES = 0;
+  int64_t memberCount = 0;
+  int64_t activeLoanCount = 0;
+  int64_t clearedLoanCount = 0;
+  int64_t receiptCount = 0;
+  int64_t unmatchedMpesaCount = 0;
+};

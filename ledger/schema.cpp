@@ -1,0 +1,79 @@
+// Opening and closing the ledger database: pragmas, the schema, the first-run settings and the
+// shared read.
+#include "ledger/udb.h"
+#include "platform/paths.h"
+
+namespace {
+
+// The schema text is part of the file format (SQLite keeps it in the file): never reword it.
+const char* const kSchema[] = {
+    "CREATE TABLE IF NOT EXISTS chama_settings (  id INTEGER PRIMARY KEY CHECK (id = 1),  group_name TEXT NOT NULL,  group_type TEXT NOT NULL,  motto TEXT NOT NULL,  address_line TEXT NOT NULL,  phone_email TEXT NOT NULL,  paybill_account_info TEXT NOT NULL,  max_loan_multiplier REAL NOT NULL DEFAULT 3.0,  default_monthly_rate_pct REAL NOT NULL DEFAULT 5.0,  reserve_retain_pct REAL NOT NULL DEFAULT 10.0,  receipt_footer TEXT NOT NULL,  logo_data_uri TEXT NOT NULL DEFAULT '',  brand_color TEXT NOT NULL DEFAULT '#7c3aed',  member_singular TEXT NOT NULL,  member_plural TEXT NOT NULL,  shares_label TEXT NOT NULL,  welfare_label TEXT NOT NULL,  fine_label TEXT NOT NULL,  sign1_title TEXT NOT NULL,  sign2_title TEXT NOT NULL,  sign3_title TEXT NOT NULL);",
+    "CREATE TABLE IF NOT EXISTS members (  id INTEGER PRIMARY KEY AUTOINCREMENT,  member_no TEXT NOT NULL UNIQUE,  full_name TEXT NOT NULL,  national_id TEXT NOT NULL DEFAULT '',  phone_no TEXT NOT NULL DEFAULT '',  next_of_kin TEXT NOT NULL DEFAULT '',  shares_kes REAL NOT NULL DEFAULT 0,  welfare_kes REAL NOT NULL DEFAULT 0,  fines_paid_kes REAL NOT NULL DEFAULT 0,  active_loan_bal_kes REAL NOT NULL DEFAULT 0,  joined_at TEXT NOT NULL);",
+    "CREATE INDEX IF NOT EXISTS idx_members_phone ON members(phone_no);",
+    "CREATE TABLE IF NOT EXISTS loans (  id INTEGER PRIMARY KEY AUTOINCREMENT,  loan_no TEXT NOT NULL UNIQUE,  member_id INTEGER NOT NULL REFERENCES members(id),  borrower_shares_kes REAL NOT NULL DEFAULT 0,  principal_kes REAL NOT NULL,  rate_pct_per_month REAL NOT NULL,  months_term INTEGER NOT NULL,  interest_kes REAL NOT NULL,  total_repayable_kes REAL NOT NULL,  amount_repaid_kes REAL NOT NULL DEFAULT 0,  balance_due_kes REAL NOT NULL,  guarantor1_id INTEGER NOT NULL DEFAULT 0,  guarantor2_id INTEGER NOT NULL DEFAULT 0,  combined_backing_kes REAL NOT NULL DEFAULT 0,  purpose_note TEXT NOT NULL DEFAULT '',  status TEXT NOT NULL DEFAULT 'ACTIVE',  issued_at TEXT NOT NULL);",
+    "CREATE TABLE IF NOT EXISTS member_receipts (  id INTEGER PRIMARY KEY AUTOINCREMENT,  receipt_no TEXT NOT NULL UNIQUE,  member_id INTEGER NOT NULL REFERENCES members(id),  loan_id INTEGER NOT NULL DEFAULT 0,  payment_mode TEXT NOT NULL,  ref_code TEXT UNIQUE,  shares_paid_kes REAL NOT NULL DEFAULT 0,  welfare_paid_kes REAL NOT NULL DEFAULT 0,  loan_repaid_kes REAL NOT NULL DEFAULT 0,  interest_portion_kes REAL NOT NULL DEFAULT 0,  fines_paid_kes REAL NOT NULL DEFAULT 0,  total_paid_kes REAL NOT NULL,  shares_after_kes REAL NOT NULL DEFAULT 0,  loan_bal_after_kes REAL NOT NULL DEFAULT 0,  notes TEXT NOT NULL DEFAULT '',  created_at TEXT NOT NULL);",
+    "CREATE TABLE IF NOT EXISTS mpesa_unmatched (  id INTEGER PRIMARY KEY AUTOINCREMENT,  ref_code TEXT NOT NULL UNIQUE,  sender_phone TEXT NOT NULL,  sender_name TEXT NOT NULL,  account_hint TEXT NOT NULL,  amount_kes REAL NOT NULL,  tx_time TEXT NOT NULL,  status TEXT NOT NULL DEFAULT 'OPEN',  matched_receipt_no TEXT NOT NULL DEFAULT '');",
+    "CREATE TABLE IF NOT EXISTS merry_go_round (  id INTEGER PRIMARY KEY AUTOINCREMENT,  cycle_name TEXT NOT NULL,  turn_no INTEGER NOT NULL DEFAULT 1,  payout_date TEXT NOT NULL,  member_id INTEGER NOT NULL DEFAULT 0,  member_name TEXT NOT NULL,  pot_amount_kes REAL NOT NULL,  status TEXT NOT NULL DEFAULT 'Scheduled',  notes TEXT NOT NULL DEFAULT '');",
+    "CREATE TABLE IF NOT EXISTS meeting_fines (  id INTEGER PRIMARY KEY AUTOINCREMENT,  meeting_date TEXT NOT NULL,  member_id INTEGER NOT NULL DEFAULT 0,  member_name TEXT NOT NULL,  entry_kind TEXT NOT NULL,  amount_kes REAL NOT NULL,  status TEXT NOT NULL DEFAULT 'Paid',  notes TEXT NOT NULL DEFAULT '');",
+};
+
+const char* const kPragmas =
+    "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA temp_store=MEMORY; "
+    "PRAGMA cache_size=-8000; PRAGMA mmap_size=33554432; PRAGMA busy_timeout=5000; "
+    "PRAGMA foreign_keys=ON;";
+
+// Creates the folder that holds the file before the connection opens it.
+const std::string& WithFolderReady(const std::string& dbPath) {
+  tandaro::paths::CreateFolderChain(tandaro::paths::ParentFolder(dbPath));
+  return dbPath;
+}
+
+}  // namespace
+
+TChamaDB::TChamaDB(const std::string& dbPath) : conn_(WithFolderReady(dbPath)), dbPath_(dbPath) {
+  conn_.ExecIgnoringResult(kPragmas);
+  EnsureSchema();
+  EnsureDefaultSettings();
+}
+
+TChamaDB::~TChamaDB() {
+  if (conn_.InTransaction()) conn_.ExecIgnoringResult("COMMIT;");
+  conn_.ExecIgnoringResult("PRAGMA wal_checkpoint(TRUNCATE); PRAGMA optimize;");
+}
+
+void TChamaDB::EnsureSchema() {
+  tandaro::sql::WriteTransaction txn(conn_);
+  for (const char* statement : kSchema) conn_.Exec(statement);
+  txn.Commit();
+}
+
+void TChamaDB::EnsureDefaultSettings() {
+  if (OpenQuery("SELECT COUNT(*) AS cnt FROM chama_settings;").Int("cnt") != 0) return;
+  TChamaSettings s;
+  s.group_name = "Our Chama & Investment Group";
+  s.motto = "Unity, Savings & Shared Prosperity";
+  s.address_line = "P.O. Box, Kenya";
+  s.phone_email = "Treasurer Tel | Group Email";
+  s.paybill_account_info = "Paybill / Till | Account: Member No";
+  s.reserve_retain_pct = 10.0;
+  s.receipt_footer =
+      "Keep this official Chama passbook receipt safely for AGM dividend verification.";
+  s.brand_color = "#7c3aed";
+  ApplyGroupPreset("table_banking", s);
+  std::string ignored;
+  SaveSettings(s, ignored);
+}
+
+tandaro::sql::Statement TChamaDB::OpenQuery(const std::string& sql) {
+  tandaro::sql::Statement query = conn_.Prepare(sql);
+  try {
+    query.Open();
+  } catch (const tandaro::sql::Error&) {
+    // Roll back whatever transaction is open and try once more; a second failure reaches the
+    // caller. A write operation whose inner read fails this way then fails its commit, so it
+    // still leaves nothing behind.
+    if (conn_.InTransaction()) conn_.ExecIgnoringResult("ROLLBACK;");
+    query.Open();
+  }
+  return query;
+}

@@ -1,0 +1,123 @@
+// A small RAII layer over the SQLite C API: one connection with a cache of prepared statements,
+// statements that bind named parameters (":mno") and read result columns by name, and a write
+// transaction that rolls back unless committed. Errors surface as tandaro::sql::Error carrying
+// SQLite's own message text.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace tandaro::sql {
+
+class Error : public std::runtime_error {
+ public:
+  Error(int code, const std::string& message) : std::runtime_error(message), code_(code) {}
+  int code() const { return code_; }
+
+ private:
+  int code_;
+};
+
+class Connection;
+
+// One prepared statement in use. Borrowed from the connection's cache (or owned when the same
+// SQL is already in use), reset and cleared when it goes out of scope. Move-only.
+class Statement {
+ public:
+  Statement(Statement&& other) noexcept;
+  Statement& operator=(Statement&&) = delete;
+  Statement(const Statement&) = delete;
+  ~Statement();
+
+  // Binds a named parameter, written with its colon (":mno"). Throws for an unknown name.
+  Statement& Bind(const char* name, std::string_view text);
+  Statement& Bind(const char* name, const char* text) { return Bind(name, std::string_view(text)); }
+  Statement& Bind(const char* name, const std::string& text) { return Bind(name, std::string_view(text)); }
+  Statement& Bind(const char* name, double value);
+  Statement& Bind(const char* name, int64_t value);
+  Statement& Bind(const char* name, int value) { return Bind(name, static_cast<int64_t>(value)); }
+  Statement& BindNull(const char* name);
+
+  // Runs a statement that returns no rows (or whose rows are not wanted) to completion.
+  void Execute();
+
+  // Result-set reading: Open() runs to the first row; Eof() tells whether a row is there;
+  // Next() moves on. Columns are read by name; a NULL reads as "", 0 or 0.0.
+  Statement& Open();
+  bool Eof() const { return eof_; }
+  void Next();
+  std::string Text(const char* column) const;
+  int64_t Int(const char* column) const;
+  double Float(const char* column) const;
+  bool IsNull(const char* column) const;
+
+ private:
+  friend class Connection;
+  Statement(Connection& conn, sqlite3_stmt* stmt, bool* inUse);
+  int ColumnIndex(const char* column) const;
+  int ParamIndex(const char* name) const;
+  void Step();
+
+  Connection* conn_;
+  sqlite3_stmt* stmt_;
+  bool* inUse_;  // cache flag to release; null for a statement owned outright
+  bool eof_ = true;
+};
+
+// The one connection to a database file. Not thread-safe: callers serialise their use.
+class Connection {
+ public:
+  // Opens (creating if missing) the file. Throws Error when SQLite cannot open it.
+  explicit Connection(const std::string& path);
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  sqlite3* Handle() const { return db_; }
+
+  // Runs one or more statements; throws Error with SQLite's message on failure.
+  void Exec(const std::string& sql);
+  // Runs statements and ignores their result (pragma strings whose outcome is not checked).
+  void ExecIgnoringResult(const std::string& sql) noexcept;
+
+  // A statement for this SQL text, reused from the cache when free. Throws Error when the SQL
+  // does not compile.
+  Statement Prepare(const std::string& sql);
+
+  bool InTransaction() const { return sqlite3_get_autocommit(db_) == 0; }
+  std::string LastErrorText() const { return sqlite3_errmsg(db_); }
+  int64_t LastInsertRowId() const { return sqlite3_last_insert_rowid(db_); }
+
+ private:
+  struct CachedStatement {
+    sqlite3_stmt* stmt = nullptr;
+    bool inUse = false;
+  };
+  sqlite3* db_ = nullptr;
+  std::unordered_map<std::string, std::unique_ptr<CachedStatement>> cache_;
+};
+
+// One write operation's transaction: begins immediately (taking the write lock up front), and
+// rolls back on destruction unless Commit() was called. Nothing of an operation survives a
+// failure half-way.
+class WriteTransaction {
+ public:
+  explicit WriteTransaction(Connection& conn);
+  ~WriteTransaction();
+  WriteTransaction(const WriteTransaction&) = delete;
+  WriteTransaction& operator=(const WriteTransaction&) = delete;
+
+  void Commit();
+
+ private:
+  Connection& conn_;
+  bool done_ = false;
+};
+
+}  // namespace tandaro::sql

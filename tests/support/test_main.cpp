@@ -1,0 +1,14 @@
+// Shared test entry point: sets up libcurl once and runs every registered test.
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+int main(int argc, char** argv) {
+  std::signal(SIGPIPE, SIG_IGN);  // a server closing early must not kill the test process
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+  ::testing::InitGoogleTest(&argc, argv);
+  int rc = RUN_ALL_TESTS();
+  curl_global_cleanup();
+  return rc;
+}
