@@ -1,0 +1,44 @@
+// Requests per second for a small JSON answer (the unknown-route 404) from the ledger server,
+// next to a bare libmicrohttpd server answering the same bytes, both driven by wrk in this run.
+// Rounds alternate between the two so that drift of the machine hits both alike.
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "api/uapi.h"
+#include "bench/lib/load.h"
+#include "ledger/udb.h"
+#include "platform/paths.h"
+
+int main() {
+  const std::string appDir = "/tmp/tandaro-bench-http/";
+  tandaro::paths::CreateFolderChain(appDir + "ui");
+  auto db = std::make_unique<TChamaDB>(appDir + "data/tandaro.sqlite3");
+  TChamaApiThread server(*db, appDir, 0);
+  if (!server.Start()) return 1;
+  tandaro::bench::MinimalServer minimal(
+      404, "application/json; charset=utf-8",
+      "{\"ok\":false,\"error\":\"Requested action is not available.\"}");
+
+  const std::string ours = "http://127.0.0.1:" + std::to_string(server.Port()) + "/api/none";
+  const std::string base = "http://127.0.0.1:" + std::to_string(minimal.Port()) + "/api/none";
+  tandaro::bench::WrkOptions options;
+  std::vector<double> oursRps, baseRps;
+  for (int round = 0; round < 3; ++round) {
+    baseRps.push_back(tandaro::bench::RunWrk(base, options));
+    oursRps.push_back(tandaro::bench::RunWrk(ours, options));
+  }
+  if (*std::min_element(baseRps.begin(), baseRps.end()) <= 0 ||
+      *std::min_element(oursRps.begin(), oursRps.end()) <= 0) {
+    std::printf("wrk did not run; install it (scripts/bootstrap.sh)\n");
+    return 0;
+  }
+  std::sort(oursRps.begin(), oursRps.end());
+  std::sort(baseRps.begin(), baseRps.end());
+  const double o = oursRps[1], b = baseRps[1];  // medians of three rounds
+  std::printf("%-44s %12s %12s %8s %8s\n", "benchmark", "figure", "baseline", "ratio", "target");
+  std::printf("%-44s %10.0f/s %10.0f/s %8.2f %8s\n", "HTTP 404 JSON answer vs minimal server", o, b,
+              o / b, ">=0.80");
+  return 0;
+}

@@ -1,0 +1,24 @@
+#include "tests/support/test_server.h"
+
+#include <stdexcept>
+
+namespace tandaro::test {
+
+TestServer::TestServer() {
+  WriteWholeFile(dir_.File("ui/index.html"), "<!doctype html><title>T</title>");
+  WriteWholeFile(dir_.File("ui/fontawesome.ttf"), std::string("\0\1\0\0font", 8));
+  db_ = std::make_unique<TChamaDB>(dir_.File("data/tandaro.sqlite3"));
+  server_ = std::make_unique<TChamaApiThread>(*db_, dir_.path(), 0);
+  if (!server_->Start()) throw std::runtime_error("test server could not listen");
+}
+
+TestServer::~TestServer() {
+  server_.reset();
+  db_.reset();
+}
+
+std::string TestServer::Url(const std::string& path) const {
+  return "http://127.0.0.1:" + std::to_string(server_->Port()) + path;
+}
+
+}  // namespace tandaro::test
