@@ -1,0 +1,181 @@
+// Loan issuing: the lending rules in their order, flat interest, loan numbers and the loan read.
+#include <cmath>
+#include <cstdio>
+
+#include "ledger/money_text.h"
+#include "ledger/text_util.h"
+#include "ledger/udb.h"
+#include "platform/clock.h"
+
+using tandaro::text::Trim;
+
+namespace {
+
+struct Guarantor {
+  bool accepted = false;
+  int64_t id = 0;
+  double shares = 0;
+};
+
+// Reads a would-be guarantor inside the open transaction; unknown ids are simply not accepted.
+Guarantor ReadGuarantor(TChamaDB& db, int64_t id) {
+  Guarantor g;
+  auto q = db.Prepare("SELECT member_no, full_name, shares_kes FROM members WHERE id = :id;");
+  q.Bind(":id", id).Open();
+  if (q.Eof()) return g;
+  g.accepted = true;
+  g.id = id;
+  g.shares = q.Float("shares_kes");
+  return g;
+}
+
+std::string FormatLoanNo(int64_t seq) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "LN-%s-%04lld", tandaro::clock::NowText("%Y").c_str(),
+                static_cast<long long>(seq));
+  return buf;
+}
+
+}  // namespace
+
+void TChamaDB::NextLoanNo(std::string& loanNo) {
+  auto q = conn_.Prepare("SELECT COALESCE(MAX(id), 0) + 1 AS nxt FROM loans;");
+  q.Open();
+  loanNo = FormatLoanNo(q.Int("nxt"));
+}
+
+bool TChamaDB::LoadLoan(const std::string& loanNo, TLoanRecord& loan) {
+  loan = TLoanRecord{};
+  auto q = conn_.Prepare(
+      "SELECT l.*, m.member_no, m.full_name,  COALESCE((SELECT full_name || ' (' || member_no || "
+      "')' FROM members g1 WHERE g1.id = l.guarantor1_id), 'Self-Guaranteed') AS g1_nm,  "
+      "COALESCE((SELECT full_name || ' (' || member_no || ')' FROM members g2 WHERE g2.id = "
+      "l.guarantor2_id), '') AS g2_nm FROM loans l JOIN members m ON m.id = l.member_id WHERE "
+      "l.loan_no = :lno LIMIT 1;");
+  q.Bind(":lno", Trim(loanNo)).Open();
+  if (q.Eof()) return false;
+  loan.id = q.Int("id");
+  loan.loan_no = q.Text("loan_no");
+  loan.member_id = q.Int("member_id");
+  loan.member_no = q.Text("member_no");
+  loan.full_name = q.Text("full_name");
+  loan.borrower_shares_kes = q.Float("borrower_shares_kes");
+  loan.principal_kes = q.Float("principal_kes");
+  loan.rate_pct_per_month = q.Float("rate_pct_per_month");
+  loan.months_term = q.Int("months_term");
+  loan.interest_kes = q.Float("interest_kes");
+  loan.total_repayable_kes = q.Float("total_repayable_kes");
+  loan.amount_repaid_kes = q.Float("amount_repaid_kes");
+  loan.balance_due_kes = q.Float("balance_due_kes");
+  loan.g1_nm = q.Text("g1_nm");
+  loan.g2_nm = q.Text("g2_nm");
+  loan.combined_backing_kes = q.Float("combined_backing_kes");
+  loan.purpose_note = q.Text("purpose_note");
+  loan.status = q.Text("status");
+  loan.issued_at = q.Text("issued_at");
+  return true;
+}
+
+bool TChamaDB::IssueLoan(int64_t memberId, double principal, double ratePctPerMonth,
+                         int64_t monthsTerm, int64_t guarantor1Id, int64_t guarantor2Id,
+                         const std::string& purposeNote, TLoanRecord& loan, std::string& msg) {
+  msg.clear();
+  loan = TLoanRecord{};
+  TChamaSettings settings;
+  LoadSettings(settings);
+
+  // "Not above" tests are written negated so that NaN is refused too.
+  if (!(principal > 0.009)) {
+    msg = "Loan Principal must be greater than KES 0.";
+    return false;
+  }
+  if (monthsTerm < 1) monthsTerm = 1;
+  if (ratePctPerMonth < 0 || !std::isfinite(ratePctPerMonth))
+    ratePctPerMonth = settings.default_monthly_rate_pct;
+
+  std::string loanNo;
+  try {
+    // Checks and writes share one write transaction, so nothing can change between them.
+    tandaro::sql::WriteTransaction txn(conn_);
+    std::string fullName, memberNo;
+    double shares = 0, activeBalance = 0;
+    {
+      auto q = conn_.Prepare("SELECT * FROM members WHERE id = :id;");
+      q.Bind(":id", memberId).Open();
+      if (q.Eof()) {
+        msg = "Please select a registered member first.";
+        return false;
+      }
+      fullName = q.Text("full_name");
+      memberNo = q.Text("member_no");
+      shares = q.Float("shares_kes");
+      activeBalance = q.Float("active_loan_bal_kes");
+    }
+    if (activeBalance > 0.01) {
+      msg = fullName + " (" + memberNo + ") still has an active unpaid loan balance of " +
+            FormatKES(activeBalance) + ". Clear existing loan before issuing a new one.";
+      return false;
+    }
+    const double multiplier = settings.max_loan_multiplier;
+    const double limit = shares * multiplier;
+    if (principal > limit + 0.01) {
+      msg = "LOAN LIMIT EXCEEDED: " + fullName + " has " + FormatKES(shares) +
+            " in shares; maximum " + tandaro::money::FormatFixed(multiplier, 1) +
+            "x loan allowed is " + FormatKES(limit) + " (requested " + FormatKES(principal) +
+            ").";
+      return false;
+    }
+    Guarantor g1, g2;
+    if (guarantor1Id > 0 && guarantor1Id != memberId) g1 = ReadGuarantor(*this, guarantor1Id);
+    if (guarantor2Id > 0 && guarantor2Id != memberId && guarantor2Id != guarantor1Id)
+      g2 = ReadGuarantor(*this, guarantor2Id);
+    const double backing = shares + g1.shares + g2.shares;
+    if (principal > shares + 0.01) {
+      if (!g1.accepted) {
+        msg = "GUARANTOR REQUIRED: Loan of " + FormatKES(principal) + " exceeds " + fullName +
+              "'s own shares (" + FormatKES(shares) +
+              "). Select at least one fellow member as Guarantor.";
+        return false;
+      }
+      if (principal > backing + 0.01) {
+        msg = "INSUFFICIENT GUARANTOR SHARES: Combined shares of borrower + guarantors (" +
+              FormatKES(backing) + ") are less than requested principal (" +
+              FormatKES(principal) + ").";
+        return false;
+      }
+    }
+    // Flat interest, stored as computed: no rounding.
+    const double interest = static_cast<double>(monthsTerm) * (ratePctPerMonth / 100.0 * principal);
+    const double total = principal + interest;
+    NextLoanNo(loanNo);
+    conn_.Prepare(
+             "INSERT INTO loans ( loan_no, member_id, borrower_shares_kes, principal_kes, "
+             "rate_pct_per_month, months_term,  interest_kes, total_repayable_kes, "
+             "amount_repaid_kes, balance_due_kes,  guarantor1_id, guarantor2_id, "
+             "combined_backing_kes, purpose_note, status, issued_at) VALUES ( :lno, :mid, :bsh, "
+             ":prn, :rat, :mth, :int, :tot, 0, :tot, :g1, :g2, :cbk, :pur, 'ACTIVE', :ts);")
+        .Bind(":lno", loanNo)
+        .Bind(":mid", memberId)
+        .Bind(":bsh", shares)
+        .Bind(":prn", principal)
+        .Bind(":rat", ratePctPerMonth)
+        .Bind(":mth", monthsTerm)
+        .Bind(":int", interest)
+        .Bind(":tot", total)
+        .Bind(":g1", g1.id)
+        .Bind(":g2", g2.id)
+        .Bind(":cbk", backing)
+        .Bind(":pur", Trim(purposeNote))
+        .Bind(":ts", tandaro::clock::NowText("%Y-%m-%d %H:%M"))
+        .Execute();
+    conn_.Prepare("UPDATE members SET active_loan_bal_kes = :bal WHERE id = :mid;")
+        .Bind(":bal", total)
+        .Bind(":mid", memberId)
+        .Execute();
+    txn.Commit();
+  } catch (const tandaro::sql::Error& e) {
+    msg = e.what();
+    return false;
+  }
+  return LoadLoan(loanNo, loan);
+}

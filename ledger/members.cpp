@@ -1,0 +1,78 @@
+// Member register: saving a member and the two normalisations that make member numbers and
+// phone numbers comparable (also used by the M-Pesa matching).
+#include "ledger/text_util.h"
+#include "ledger/udb.h"
+#include "platform/clock.h"
+
+using tandaro::text::Trim;
+using tandaro::text::UpperAscii;
+
+std::string TChamaDB::NormalizeMemberNo(const std::string& memberNo) {
+  std::string out;
+  for (char c : UpperAscii(Trim(memberNo))) {
+    if (c != '#' && c != ' ') out.push_back(c);
+  }
+  return out;
+}
+
+std::string TChamaDB::NormalizePhone(const std::string& phoneNo) {
+  std::string digits;
+  for (char c : phoneNo) {
+    if (c >= '0' && c <= '9') digits.push_back(c);
+  }
+  if (digits.size() == 10 && digits[0] == '0') return "254" + digits.substr(1);
+  if (digits.size() == 9 && (digits[0] == '1' || digits[0] == '7')) return "254" + digits;
+  return digits;
+}
+
+bool TChamaDB::SaveMember(const std::string& memberNo, const std::string& fullName,
+                          const std::string& nationalId, const std::string& phoneNo,
+                          const std::string& nextOfKin, double openingShares,
+                          double openingWelfare, int64_t& memberId, std::string& msg) {
+  memberId = 0;
+  msg.clear();
+  const std::string mno = NormalizeMemberNo(memberNo);
+  if (mno.empty()) {
+    msg = "Please enter the Member Number (e.g. CHM001).";
+    return false;
+  }
+  const std::string name = Trim(fullName);
+  if (name.empty()) {
+    msg = "Please enter the Member Full Name.";
+    return false;
+  }
+  // NaN is no amount either: it opens at 0 like a negative one.
+  if (!(openingShares >= 0)) openingShares = 0;
+  if (!(openingWelfare >= 0)) openingWelfare = 0;
+
+  try {
+    tandaro::sql::WriteTransaction txn(conn_);
+    conn_.Prepare(
+             "INSERT INTO members ( member_no, full_name, national_id, phone_no, next_of_kin,  "
+             "shares_kes, welfare_kes, joined_at) VALUES ( :mno, :fn, :nid, :ph, :nok, :sh, :wf, "
+             ":ts) ON CONFLICT(member_no) DO UPDATE SET  full_name=:fn, national_id=:nid, "
+             "phone_no=:ph, next_of_kin=:nok;")
+        .Bind(":mno", mno)
+        .Bind(":fn", name)
+        .Bind(":nid", Trim(nationalId))
+        .Bind(":ph", NormalizePhone(phoneNo))
+        .Bind(":nok", Trim(nextOfKin))
+        .Bind(":sh", openingShares)
+        .Bind(":wf", openingWelfare)
+        .Bind(":ts", tandaro::clock::NowText("%Y-%m-%d"))
+        .Execute();
+    int64_t id = 0;
+    {
+      auto q = conn_.Prepare("SELECT id FROM members WHERE member_no = :mno LIMIT 1;");
+      q.Bind(":mno", mno).Open();
+      if (!q.Eof()) id = q.Int("id");
+    }
+    txn.Commit();
+    memberId = id;
+  } catch (const tandaro::sql::Error& e) {
+    msg = e.what();
+    memberId = 0;
+    return false;
+  }
+  return memberId > 0;
+}

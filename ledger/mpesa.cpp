@@ -1,0 +1,189 @@
+// M-Pesa statement import and matching: posting statement payments to members by account
+// reference or phone, parking the rest, assigning parked payments later, and the template file.
+#include <fstream>
+
+#include "ledger/mpesa_csv.h"
+#include "ledger/receipt_post.h"
+#include "ledger/text_util.h"
+#include "ledger/udb.h"
+#include "platform/paths.h"
+
+using tandaro::text::EqualsIgnoreCaseAscii;
+using tandaro::text::Trim;
+using tandaro::text::UpperAscii;
+
+namespace {
+
+const char kTemplateHeader[] =
+    "ReceiptNo,CompletionTime,SenderPhone,SenderName,AccountReference(MemberNo_or_MemberNo-LOAN),"
+    "PaidInKES";
+
+struct StatementLine {
+  std::string code, time, phone, name, account;
+  double amount = 0;
+};
+
+// Reads one statement line into its parts; false for a line the import skips without counting
+// (too few fields, a header, no code, an amount that is not a positive number).
+bool ParseStatementLine(const std::string& line, StatementLine& out) {
+  if (Trim(line).empty()) return false;
+  const std::vector<std::string> f = tandaro::ledger::SplitCsvLine(line);
+  if (f.size() < 6) return false;
+  const std::string first = Trim(f[0]);
+  if (EqualsIgnoreCaseAscii(first, "ReceiptNo") || EqualsIgnoreCaseAscii(first, "RefCode"))
+    return false;
+  out.code = UpperAscii(first);
+  out.time = Trim(f[1]);
+  out.phone = TChamaDB::NormalizePhone(Trim(f[2]));
+  out.name = Trim(f[3]);
+  out.account = Trim(f[4]);
+  std::string amountText;
+  for (char c : Trim(f[5]))
+    if (c != ',') amountText.push_back(c);
+  tandaro::ledger::ParseDecimal(amountText, out.amount);  // 0 when not a number
+  return !out.code.empty() && out.amount > 0;
+}
+
+// The member key of an account reference: upper-cased, cut at its first "-" unless the text
+// starts with it, then normalised like a member number.
+std::string MemberNoFromAccount(const std::string& account) {
+  std::string key = UpperAscii(account);
+  const size_t dash = key.find('-');
+  if (dash != std::string::npos && dash != 0) key.resize(dash);
+  return TChamaDB::NormalizeMemberNo(key);
+}
+
+}  // namespace
+
+bool TChamaDB::ImportMpesaCsv(const std::string& csvPath, int64_t& matchedCount,
+                              int64_t& unmatchedCount, int64_t& skippedDupes, std::string& msg) {
+  matchedCount = unmatchedCount = skippedDupes = 0;
+  msg.clear();
+  tandaro::ledger::CsvLineReader reader(csvPath);
+  if (!reader.IsOpen()) {
+    msg = "CSV file not found: " + csvPath;
+    return false;
+  }
+  std::string line;
+  bool usable = false;
+  StatementLine s;
+  while (reader.Next(line, usable)) {
+    if (!usable || !ParseStatementLine(line, s)) continue;
+    // Each line is its own transaction: its checks and its one posting or parking commit
+    // together, and a later failure never undoes an earlier line.
+    tandaro::sql::WriteTransaction txn(conn_);
+    {
+      auto q = conn_.Prepare(
+          "SELECT 1 FROM member_receipts WHERE ref_code = :c UNION ALL SELECT 1 FROM "
+          "mpesa_unmatched WHERE ref_code = :c;");
+      q.Bind(":c", s.code).Open();
+      if (!q.Eof()) {
+        ++skippedDupes;
+        continue;
+      }
+    }
+    const std::string upperAccount = UpperAscii(s.account);
+    const bool isLoan = upperAccount.find("LOAN") != std::string::npos ||
+                        upperAccount.find("-LN") != std::string::npos;
+    int64_t memberId = 0;
+    {
+      auto q = conn_.Prepare(
+          "SELECT id FROM members WHERE member_no = :mno OR (phone_no <> '' AND phone_no = :ph) "
+          "ORDER BY CASE WHEN member_no = :mno THEN 0 ELSE 1 END LIMIT 1;");
+      q.Bind(":mno", MemberNoFromAccount(s.account)).Bind(":ph", s.phone).Open();
+      if (!q.Eof()) memberId = q.Int("id");
+    }
+    if (memberId == 0) {
+      // An SQL error here ends the import (lines before it stay imported).
+      conn_.Prepare(
+               "INSERT INTO mpesa_unmatched (ref_code, sender_phone, sender_name, account_hint, "
+               "amount_kes, tx_time, status) VALUES (:c, :ph, :nm, :acc, :amt, :tm, 'OPEN');")
+          .Bind(":c", s.code)
+          .Bind(":ph", s.phone)
+          .Bind(":nm", s.name)
+          .Bind(":acc", s.account)
+          .Bind(":amt", s.amount)
+          .Bind(":tm", s.time)
+          .Execute();
+      txn.Commit();
+      ++unmatchedCount;
+      continue;
+    }
+    tandaro::ledger::ReceiptInput in;
+    in.memberId = memberId;
+    in.paymentMode = "M-Pesa Paybill";
+    in.refCode = s.code;
+    (isLoan ? in.loanRepayKes : in.sharesKes) = s.amount;
+    in.notes = "M-Pesa Auto-Match (" + s.account + ")";
+    // A refused or failed posting drops the line silently: neither counted nor parked.
+    try {
+      std::string receiptNo, ignored;
+      if (tandaro::ledger::PostReceiptRows(*this, in, receiptNo, ignored)) {
+        txn.Commit();
+        ++matchedCount;
+      }
+    } catch (const tandaro::sql::Error&) {
+    }
+  }
+  return true;
+}
+
+bool TChamaDB::AssignUnmatched(int64_t unmatchedId, int64_t memberId,
+                               const std::string& allocTarget, TChamaReceiptRecord& receipt,
+                               std::string& msg) {
+  receipt = TChamaReceiptRecord{};
+  msg.clear();
+  std::string receiptNo;
+  try {
+    // The receipt and the parked row's mark commit together, so money is never both on a
+    // receipt and still open for assignment.
+    tandaro::sql::WriteTransaction txn(conn_);
+    tandaro::ledger::ReceiptInput in;
+    {
+      auto q = conn_.Prepare("SELECT * FROM mpesa_unmatched WHERE id = :id AND status = 'OPEN';");
+      q.Bind(":id", unmatchedId).Open();
+      if (q.Eof()) {
+        msg = "Unmatched M-Pesa entry not found or already matched.";
+        return false;
+      }
+      in.refCode = q.Text("ref_code");
+      const double amount = q.Float("amount_kes");
+      if (EqualsIgnoreCaseAscii(allocTarget, "loan")) {
+        in.loanRepayKes = amount;
+      } else if (EqualsIgnoreCaseAscii(allocTarget, "welfare")) {
+        in.welfareKes = amount;
+      } else {
+        in.sharesKes = amount;
+      }
+      in.notes = "Matched from Unmatched M-Pesa (" + q.Text("account_hint") + ")";
+    }
+    in.memberId = memberId;
+    in.paymentMode = "M-Pesa Paybill";
+    if (!tandaro::ledger::PostReceiptRows(*this, in, receiptNo, msg)) return false;
+    conn_.Prepare(
+             "UPDATE mpesa_unmatched SET status='MATCHED', matched_receipt_no=:rno WHERE id=:uid;")
+        .Bind(":rno", receiptNo)
+        .Bind(":uid", unmatchedId)
+        .Execute();
+    txn.Commit();
+  } catch (const tandaro::sql::Error& e) {
+    msg = e.what();
+    return false;
+  }
+  LoadReceipt(receiptNo, receipt);
+  return true;
+}
+
+bool TChamaDB::WriteMpesaTemplate(const std::string& csvPath) {
+  const std::string folder = tandaro::paths::ParentFolder(csvPath);
+  try {
+    if (!folder.empty()) tandaro::paths::CreateFolderChain(folder);
+  } catch (const std::exception&) {
+    return false;
+  }
+  std::ofstream out(csvPath, std::ios::binary | std::ios::trunc);
+  if (!out) return false;
+  out << kTemplateHeader << "\r\n";
+  out.flush();
+  return static_cast<bool>(out);
+}

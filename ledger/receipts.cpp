@@ -1,0 +1,215 @@
+// Receipt posting: the split of a payment into shares, welfare, loan repayment (principal and
+// interest) and fines, the member's new totals, receipt numbers and the receipt read.
+#include <cmath>
+#include <cstdio>
+
+#include "ledger/money_text.h"
+#include "ledger/receipt_post.h"
+#include "ledger/text_util.h"
+#include "ledger/udb.h"
+#include "platform/clock.h"
+
+using tandaro::text::Trim;
+using tandaro::text::UpperAscii;
+
+namespace {
+
+// Negative and NaN parts count as nothing.
+double PartOrZero(double v) { return v >= 0 ? v : 0.0; }
+
+std::string FormatReceiptNo(int64_t seq) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "CHM-%s-%04lld", tandaro::clock::NowText("%Y").c_str(),
+                static_cast<long long>(seq));
+  return buf;
+}
+
+}  // namespace
+
+namespace tandaro::ledger {
+
+bool PostReceiptRows(TChamaDB& db, const ReceiptInput& in, std::string& receiptNo,
+                     std::string& msg) {
+  receiptNo.clear();
+  msg.clear();
+  const double shares = PartOrZero(in.sharesKes);
+  const double welfare = PartOrZero(in.welfareKes);
+  const double loanPart = PartOrZero(in.loanRepayKes);
+  const double fines = PartOrZero(in.finesKes);
+  const double total = shares + welfare + loanPart + fines;
+  // An infinite part is no amount anyone paid: refused like an empty receipt.
+  if (!(total > 0.009) || !std::isfinite(total)) {
+    msg = "Please enter a contribution or loan repayment amount greater than KES 0.";
+    return false;
+  }
+  const std::string ref = UpperAscii(Trim(in.refCode));
+  if (ref.empty() && UpperAscii(in.paymentMode).find("CASH") == std::string::npos) {
+    msg = "Please enter the M-Pesa or Bank Deposit Confirmation Code so it cannot be recorded "
+          "twice.";
+    return false;
+  }
+  if (!ref.empty()) {
+    auto q = db.Prepare("SELECT receipt_no FROM member_receipts WHERE ref_code = :c LIMIT 1;");
+    q.Bind(":c", ref).Open();
+    if (!q.Eof()) {
+      msg = "DUPLICATE BLOCKED: Reference \"" + ref + "\" was already recorded on Receipt " +
+            q.Text("receipt_no") + "!";
+      return false;
+    }
+  }
+  double oldShares = 0, oldWelfare = 0, oldFines = 0;
+  {
+    auto q = db.Prepare("SELECT * FROM members WHERE id = :id;");
+    q.Bind(":id", in.memberId).Open();
+    if (q.Eof()) {
+      msg = "Please select a registered member first.";
+      return false;
+    }
+    oldShares = q.Float("shares_kes");
+    oldWelfare = q.Float("welfare_kes");
+    oldFines = q.Float("fines_paid_kes");
+  }
+  int64_t loanId = 0;
+  double loanTotal = 0, loanInterest = 0, loanRepaid = 0, balanceDue = 0;
+  {
+    auto q = db.Prepare(
+        "SELECT * FROM loans WHERE member_id = :id AND status = 'ACTIVE' ORDER BY id ASC LIMIT 1;");
+    q.Bind(":id", in.memberId).Open();
+    if (!q.Eof()) {
+      loanId = q.Int("id");
+      loanTotal = q.Float("total_repayable_kes");
+      loanInterest = q.Float("interest_kes");
+      loanRepaid = q.Float("amount_repaid_kes");
+      balanceDue = q.Float("balance_due_kes");
+    }
+  }
+
+  double applied = 0, excess = 0, interestPortion = 0, newBalance = balanceDue;
+  if (loanPart > 0.009) {
+    if (loanId == 0) {
+      excess = loanPart;
+    } else if (loanPart <= balanceDue + 0.009) {
+      applied = loanPart;
+      newBalance = balanceDue - loanPart;
+      if (newBalance < 0.01) newBalance = 0;
+    } else {
+      applied = balanceDue;
+      excess = loanPart - balanceDue;
+      newBalance = 0;
+    }
+  }
+  // Interest is recognised in the proportion it stands in the total repayable; no rounding.
+  if (applied > 0.001 && loanTotal > 0.01) interestPortion = loanInterest / loanTotal * applied;
+
+  const double sharesPart = shares + excess;
+  const double newShares = oldShares + sharesPart;
+
+  {
+    auto q = db.Prepare("SELECT COALESCE(MAX(id), 0) + 1 AS nxt FROM member_receipts;");
+    q.Open();
+    receiptNo = FormatReceiptNo(q.Int("nxt"));
+  }
+  const std::string stamp = tandaro::clock::NowText("%Y-%m-%d %H:%M:%S");
+
+  if (loanId != 0 && applied > 0.001) {
+    db.Prepare(
+          "UPDATE loans SET amount_repaid_kes = :rep, balance_due_kes = :bal, status = :st "
+          "WHERE id = :lid;")
+        .Bind(":rep", loanRepaid + applied)
+        .Bind(":bal", newBalance)
+        .Bind(":st", newBalance <= 0.009 ? "CLEARED" : "ACTIVE")
+        .Bind(":lid", loanId)
+        .Execute();
+  }
+  db.Prepare(
+        "UPDATE members SET shares_kes = :sh, welfare_kes = :wf, fines_paid_kes = :fn, "
+        "active_loan_bal_kes = :lbal WHERE id = :mid;")
+      .Bind(":sh", newShares)
+      .Bind(":wf", oldWelfare + welfare)
+      .Bind(":fn", oldFines + fines)
+      .Bind(":lbal", newBalance)
+      .Bind(":mid", in.memberId)
+      .Execute();
+  auto ins = db.Prepare(
+      "INSERT INTO member_receipts ( receipt_no, member_id, loan_id, payment_mode, ref_code,  "
+      "shares_paid_kes, welfare_paid_kes, loan_repaid_kes, interest_portion_kes, fines_paid_kes, "
+      " total_paid_kes, shares_after_kes, loan_bal_after_kes, notes, created_at) VALUES ( :rno, "
+      ":mid, :lid, :pm, :rf, :sh, :wf, :ln, :intp, :fn, :tot, :sha, :lba, :nt, :ts);");
+  ins.Bind(":rno", receiptNo)
+      .Bind(":mid", in.memberId)
+      .Bind(":lid", loanId)
+      .Bind(":pm", Trim(in.paymentMode))
+      .Bind(":sh", sharesPart)
+      .Bind(":wf", welfare)
+      .Bind(":ln", applied)
+      .Bind(":intp", interestPortion)
+      .Bind(":fn", fines)
+      .Bind(":tot", total)
+      .Bind(":sha", newShares)
+      .Bind(":lba", newBalance)
+      .Bind(":nt", Trim(in.notes))
+      .Bind(":ts", stamp);
+  if (ref.empty()) {
+    ins.BindNull(":rf");
+  } else {
+    ins.Bind(":rf", ref);
+  }
+  ins.Execute();
+  return true;
+}
+
+}  // namespace tandaro::ledger
+
+void TChamaDB::NextReceiptNo(std::string& receiptNo) {
+  auto q = conn_.Prepare("SELECT COALESCE(MAX(id), 0) + 1 AS nxt FROM member_receipts;");
+  q.Open();
+  receiptNo = FormatReceiptNo(q.Int("nxt"));
+}
+
+bool TChamaDB::LoadReceipt(const std::string& receiptNo, TChamaReceiptRecord& r) {
+  r = TChamaReceiptRecord{};
+  auto q = conn_.Prepare(
+      "SELECT r.*, m.member_no, m.full_name FROM member_receipts r JOIN members m ON m.id = "
+      "r.member_id WHERE r.receipt_no = :rno LIMIT 1;");
+  q.Bind(":rno", Trim(receiptNo)).Open();
+  if (q.Eof()) return false;
+  r.id = q.Int("id");
+  r.receipt_no = q.Text("receipt_no");
+  r.member_id = q.Int("member_id");
+  r.member_no = q.Text("member_no");
+  r.full_name = q.Text("full_name");
+  r.payment_mode = q.Text("payment_mode");
+  r.ref_code = q.Text("ref_code");
+  r.shares_paid_kes = q.Float("shares_paid_kes");
+  r.welfare_paid_kes = q.Float("welfare_paid_kes");
+  r.loan_repaid_kes = q.Float("loan_repaid_kes");
+  r.interest_portion_kes = q.Float("interest_portion_kes");
+  r.fines_paid_kes = q.Float("fines_paid_kes");
+  r.total_paid_kes = q.Float("total_paid_kes");
+  r.shares_after_kes = q.Float("shares_after_kes");
+  r.loan_bal_after_kes = q.Float("loan_bal_after_kes");
+  r.notes = q.Text("notes");
+  r.created_at = q.Text("created_at");
+  return true;
+}
+
+bool TChamaDB::PostReceipt(int64_t memberId, const std::string& paymentMode,
+                           const std::string& refCode, double sharesKes, double welfareKes,
+                           double loanRepayKes, double finesKes, const std::string& notes,
+                           TChamaReceiptRecord& receipt, std::string& msg) {
+  receipt = TChamaReceiptRecord{};
+  msg.clear();
+  const tandaro::ledger::ReceiptInput in{memberId,   paymentMode,  refCode,  sharesKes,
+                                         welfareKes, loanRepayKes, finesKes, notes};
+  std::string receiptNo;
+  try {
+    // Checks and writes share one write transaction: a code posted meanwhile cannot slip in.
+    tandaro::sql::WriteTransaction txn(conn_);
+    if (!tandaro::ledger::PostReceiptRows(*this, in, receiptNo, msg)) return false;
+    txn.Commit();
+  } catch (const tandaro::sql::Error& e) {
+    msg = e.what();
+    return false;
+  }
+  return LoadReceipt(receiptNo, receipt);
+}

@@ -1,0 +1,154 @@
+// Merry-go-round turns and meeting entries (fines and welfare payouts).
+#include "ledger/text_util.h"
+#include "ledger/udb.h"
+#include "platform/clock.h"
+
+using tandaro::text::EqualsIgnoreCaseAscii;
+using tandaro::text::Trim;
+using tandaro::text::UpperAscii;
+
+namespace {
+
+// "Full Name (NO)" for a registered member, or the typed name when the id names nobody.
+std::string DisplayName(TChamaDB& db, int64_t memberId, const std::string& typedName) {
+  std::string name = Trim(typedName);
+  if (memberId > 0) {
+    auto q = db.Prepare("SELECT full_name, member_no FROM members WHERE id = :id LIMIT 1;");
+    q.Bind(":id", memberId).Open();
+    if (!q.Eof()) name = q.Text("full_name") + " (" + q.Text("member_no") + ")";
+  }
+  return name;
+}
+
+}  // namespace
+
+bool TChamaDB::SaveMgrTurn(int64_t id, const std::string& cycleName, int64_t turnNo,
+                           const std::string& payoutDate, int64_t memberId,
+                           const std::string& memberName, double potAmountKes,
+                           const std::string& status, const std::string& notes, int64_t& newId,
+                           std::string& msg) {
+  newId = 0;
+  msg.clear();
+  const bool noPot = !(potAmountKes > 0.009);  // NaN counts as no pot
+  try {
+    tandaro::sql::WriteTransaction txn(conn_);
+    if (id > 0 && noPot && !Trim(status).empty()) {
+      // Status-only update; an unknown id changes nothing and still succeeds.
+      conn_.Prepare(
+               "UPDATE merry_go_round SET status = :st,  payout_date = CASE WHEN :dt <> '' THEN "
+               ":dt ELSE payout_date END WHERE id = :rid;")
+          .Bind(":st", Trim(status))
+          .Bind(":dt", Trim(payoutDate))
+          .Bind(":rid", id)
+          .Execute();
+      txn.Commit();
+      newId = id;
+      return true;
+    }
+    if (noPot) {
+      msg = "Please enter a Merry-Go-Round pot amount greater than KES 0.";
+      return false;
+    }
+    const std::string name = DisplayName(*this, memberId, memberName);
+    if (name.empty()) {
+      msg = "Please select a registered Chama member for this rotational turn.";
+      return false;
+    }
+    std::string cycle = Trim(cycleName);
+    if (cycle.empty()) cycle = tandaro::clock::NowText("%Y") + " Rotational Cycle";
+    int64_t turn = turnNo;
+    if (turn < 1) {
+      auto q = conn_.Prepare(
+          "SELECT COALESCE(MAX(turn_no), 0) + 1 AS nxt FROM merry_go_round WHERE cycle_name = "
+          ":cy;");
+      q.Bind(":cy", cycle).Open();
+      turn = q.Int("nxt");
+    }
+    std::string date = Trim(payoutDate);
+    if (date.empty()) date = tandaro::clock::NowText("%Y-%m-%d");
+    const std::string trimmedStatus = Trim(status);
+    const std::string st = (EqualsIgnoreCaseAscii(trimmedStatus, "Paid Out") ||
+                            UpperAscii(trimmedStatus).find("PAID") != std::string::npos)
+                               ? "Paid Out"
+                               : "Scheduled";
+    auto w = conn_.Prepare(
+        id < 1 ? "INSERT INTO merry_go_round ( cycle_name, turn_no, payout_date, member_id, "
+                 "member_name, pot_amount_kes, status, notes) VALUES ( :cy, :tn, :dt, :mid, :mn, "
+                 ":amt, :st, :nt);"
+               : "UPDATE merry_go_round SET cycle_name=:cy, turn_no=:tn, payout_date=:dt,  "
+                 "member_id=:mid, member_name=:mn, pot_amount_kes=:amt, status=:st, notes=:nt "
+                 "WHERE id=:rid;");
+    w.Bind(":cy", cycle)
+        .Bind(":tn", turn)
+        .Bind(":dt", date)
+        .Bind(":mid", memberId)
+        .Bind(":mn", name)
+        .Bind(":amt", potAmountKes)
+        .Bind(":st", st)
+        .Bind(":nt", Trim(notes));
+    if (id >= 1) w.Bind(":rid", id);
+    w.Execute();
+    const int64_t rowId = id < 1 ? conn_.LastInsertRowId() : id;
+    txn.Commit();
+    newId = rowId;
+  } catch (const tandaro::sql::Error& e) {
+    msg = e.what();
+    newId = 0;
+    return false;
+  }
+  return true;
+}
+
+bool TChamaDB::AddMeetingEntry(const std::string& meetingDate, int64_t memberId,
+                               const std::string& memberName, const std::string& entryKind,
+                               double amountKes, const std::string& status,
+                               const std::string& notes, int64_t& newId, std::string& msg) {
+  newId = 0;
+  msg.clear();
+  if (!(amountKes > 0.009)) {
+    msg = "Please enter an amount greater than KES 0.";
+    return false;
+  }
+  try {
+    tandaro::sql::WriteTransaction txn(conn_);
+    const std::string name = DisplayName(*this, memberId, memberName);
+    if (name.empty()) {
+      msg = "Please select a registered Chama member first.";
+      return false;
+    }
+    std::string kind = Trim(entryKind);
+    if (kind.empty()) kind = "Late Arrival Fine";
+    const std::string upperKind = UpperAscii(kind);
+    const bool welfarePayout = upperKind.find("WELFARE") != std::string::npos ||
+                               upperKind.find("PAYOUT") != std::string::npos;
+    std::string st = Trim(status);
+    if (st.empty()) st = welfarePayout ? "Disbursed" : "Paid";
+    std::string date = Trim(meetingDate);
+    if (date.empty()) date = tandaro::clock::NowText("%Y-%m-%d");
+    conn_.Prepare(
+             "INSERT INTO meeting_fines ( meeting_date, member_id, member_name, entry_kind, "
+             "amount_kes, status, notes) VALUES ( :dt, :mid, :mn, :kd, :amt, :st, :nt);")
+        .Bind(":dt", date)
+        .Bind(":mid", memberId)
+        .Bind(":mn", name)
+        .Bind(":kd", kind)
+        .Bind(":amt", amountKes)
+        .Bind(":st", st)
+        .Bind(":nt", Trim(notes))
+        .Execute();
+    const int64_t rowId = conn_.LastInsertRowId();
+    if (!welfarePayout && memberId > 0 && UpperAscii(st).find("UNPAID") == std::string::npos) {
+      conn_.Prepare("UPDATE members SET fines_paid_kes = fines_paid_kes + :fn WHERE id = :mid;")
+          .Bind(":fn", amountKes)
+          .Bind(":mid", memberId)
+          .Execute();
+    }
+    txn.Commit();
+    newId = rowId;
+  } catch (const tandaro::sql::Error& e) {
+    msg = e.what();
+    newId = 0;
+    return false;
+  }
+  return true;
+}

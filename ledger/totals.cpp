@@ -1,0 +1,55 @@
+// Group totals, computed afresh from the tables on every call.
+#include "ledger/udb.h"
+
+void TChamaDB::GetSummary(TChamaSummary& s) {
+  s = TChamaSummary{};
+  TChamaSettings settings;
+  LoadSettings(settings);
+  {
+    auto q = OpenQuery(
+        "SELECT COUNT(*) AS cnt, COALESCE(SUM(shares_kes),0) AS sh, COALESCE(SUM(welfare_kes),0) "
+        "AS wf, COALESCE(SUM(fines_paid_kes),0) AS fn FROM members;");
+    s.memberCount = q.Int("cnt");
+    s.totalSharesKES = q.Float("sh");
+    s.totalWelfareKES = q.Float("wf");
+    s.totalFinesKES = q.Float("fn");
+  }
+  {
+    auto q = OpenQuery(
+        "SELECT COALESCE(SUM(CASE WHEN UPPER(entry_kind) LIKE '%WELFARE%' OR UPPER(entry_kind) "
+        "LIKE '%PAYOUT%' THEN amount_kes ELSE 0 END), 0) AS wf_out FROM meeting_fines;");
+    s.totalWelfareKES -= q.Float("wf_out");
+    if (s.totalWelfareKES < 0) s.totalWelfareKES = 0;
+  }
+  {
+    auto q = OpenQuery(
+        "SELECT  COALESCE(SUM(CASE WHEN status='ACTIVE' THEN 1 ELSE 0 END),0) AS act_cnt, "
+        "COALESCE(SUM(CASE WHEN status='CLEARED' THEN 1 ELSE 0 END),0) AS clr_cnt, "
+        "COALESCE(SUM(CASE WHEN status='ACTIVE' THEN principal_kes ELSE 0 END),0) AS act_pr, "
+        "COALESCE(SUM(CASE WHEN status='ACTIVE' THEN balance_due_kes ELSE 0 END),0) AS act_bal "
+        "FROM loans;");
+    s.activeLoanCount = q.Int("act_cnt");
+    s.clearedLoanCount = q.Int("clr_cnt");
+    s.activeLoanPrincipalOutKES = q.Float("act_pr");
+    s.activeLoanBalanceDueKES = q.Float("act_bal");
+  }
+  {
+    auto q = OpenQuery(
+        "SELECT COUNT(*) AS cnt, COALESCE(SUM(total_paid_kes),0) AS tot, "
+        "COALESCE(SUM(interest_portion_kes),0) AS int_in, COALESCE(SUM(CASE WHEN "
+        "UPPER(payment_mode) LIKE '%M-PESA%' THEN total_paid_kes ELSE 0 END),0) AS mp, "
+        "COALESCE(SUM(CASE WHEN UPPER(payment_mode) NOT LIKE '%M-PESA%' THEN total_paid_kes ELSE "
+        "0 END),0) AS bk FROM member_receipts;");
+    s.receiptCount = q.Int("cnt");
+    s.totalCashAndMpesaInKES = q.Float("tot");
+    s.totalLoanInterestEarnedKES = q.Float("int_in");
+    s.mpesaInKES = q.Float("mp");
+    s.bankCashInKES = q.Float("bk");
+  }
+  s.dividendPoolGrossKES = s.totalLoanInterestEarnedKES + s.totalFinesKES;
+  s.dividendDistributableKES = (100.0 - settings.reserve_retain_pct) / 100.0 * s.dividendPoolGrossKES;
+  {
+    auto q = OpenQuery("SELECT COUNT(*) AS cnt FROM mpesa_unmatched WHERE status = 'OPEN';");
+    s.unmatchedMpesaCount = q.Int("cnt");
+  }
+}

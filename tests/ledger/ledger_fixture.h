@@ -1,0 +1,79 @@
+// Shared by the ledger tests: a fresh database in a temporary folder for each test, the clock
+// fixed at a known moment, quick member set-up, and a dump of every table for checking that a
+// refused operation changed nothing.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "ledger/udb.h"
+#include "platform/clock.h"
+#include "tests/support/temp_dir.h"
+
+namespace tandaro::test {
+
+class LedgerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tandaro::clock::SetNow(2026, 3, 15, 10, 30, 45);
+    db_ = std::make_unique<TChamaDB>(dir_.File("data/tandaro.sqlite3"));
+  }
+  void TearDown() override {
+    db_.reset();
+    tandaro::clock::ResetNow();
+  }
+
+  TChamaDB& db() { return *db_; }
+
+  int64_t AddMember(const std::string& no, const std::string& name, double shares = 0,
+                    const std::string& phone = "", double welfare = 0) {
+    int64_t id = 0;
+    std::string msg;
+    EXPECT_TRUE(db().SaveMember(no, name, "", phone, "", shares, welfare, id, msg)) << msg;
+    return id;
+  }
+
+  // Every row of every table, in a stable order, as text.
+  std::string Dump() {
+    sqlite3* raw = nullptr;
+    sqlite3_open_v2(db().DbPath().c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    std::string out;
+    for (const char* table : {"chama_settings", "members", "loans", "member_receipts",
+                              "mpesa_unmatched", "merry_go_round", "meeting_fines"}) {
+      sqlite3_stmt* st = nullptr;
+      sqlite3_prepare_v2(raw, (std::string("SELECT * FROM ") + table + " ORDER BY id;").c_str(),
+                         -1, &st, nullptr);
+      out += std::string("[") + table + "]\n";
+      while (sqlite3_step(st) == SQLITE_ROW) {
+        for (int i = 0; i < sqlite3_column_count(st); ++i) {
+          const unsigned char* t = sqlite3_column_text(st, i);
+          out += t ? reinterpret_cast<const char*>(t) : "NULL";
+          out += '|';
+        }
+        out += '\n';
+      }
+      sqlite3_finalize(st);
+    }
+    sqlite3_close(raw);
+    return out;
+  }
+
+  double MemberFloat(int64_t id, const char* column) {
+    auto q = db().OpenQuery(std::string("SELECT ") + column + " AS v FROM members WHERE id = " +
+                            std::to_string(id) + ";");
+    return q.Eof() ? -1 : q.Float("v");
+  }
+
+  int64_t Count(const std::string& tableAndWhere) {
+    return db().OpenQuery("SELECT COUNT(*) AS cnt FROM " + tableAndWhere + ";").Int("cnt");
+  }
+
+  TempDir dir_;
+  std::unique_ptr<TChamaDB> db_;
+};
+
+}  // namespace tandaro::test
