@@ -7,13 +7,16 @@ debian_packages=(
   build-essential cmake pkg-config
   libsqlite3-dev sqlite3 libmicrohttpd-dev nlohmann-json3-dev libssl-dev libcurl4-openssl-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev wrk
-  nodejs npm chromium xdg-utils
+  chromium xdg-utils
 )
 
 missing=()
 for pkg in "${debian_packages[@]}"; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "ok installed" || missing+=("$pkg")
 done
+# Node.js may come from elsewhere than Debian (with its own npm): only the commands matter.
+command -v node >/dev/null || missing+=(nodejs)
+command -v npm >/dev/null || missing+=(npm)
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing Debian packages: ${missing[*]}"
   sudo_cmd=()
@@ -22,8 +25,9 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-if [ ! -f node_modules/@fortawesome/fontawesome-free/webfonts/fa-solid-900.ttf ] \
-   || [ ! -d node_modules/playwright-core ]; then
+# npm packages, reinstalled whenever the lock file changes.
+if ! cmp -s package-lock.json node_modules/.installed-lock.json; then
   echo "Installing npm packages"
   npm ci --no-audit --no-fund
+  cp package-lock.json node_modules/.installed-lock.json
 fi

@@ -4,5 +4,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/bootstrap.sh
 scripts/build.sh
-cd build
-ctest --output-on-failure -j "$(nproc)"
+(cd build && ctest --output-on-failure -j "$(nproc)")
+
+# Browser tests: the built program in a real (headless) Chromium.
+if compgen -G "tests/ui/*.test.mjs" >/dev/null; then
+  TANDARO_DIST_DIR="$PWD/build/dist" TANDARO_ARTIFACT_DIR="$PWD/build/test-artifacts" \
+    node --test --test-concurrency=1 tests/ui/
+fi
