@@ -1,18 +1,15 @@
 #include "api/json_envelope.h"
 
+#include "api/json_writer.h"
 #include "ledger/text_util.h"
 
 namespace tandaro::api {
 
-std::string DumpJson(const TJson& value) {
-  return value.dump(-1, ' ', false, TJson::error_handler_t::replace);
-}
-
 std::string FailureJson(const std::string& message) {
-  TJson envelope;
-  envelope["ok"] = false;
-  envelope["error"] = message;
-  return DumpJson(envelope);
+  std::string out = "{\"ok\":false,\"error\":";
+  AppendJsonString(out, message);
+  out += '}';
+  return out;
 }
 
 std::optional<TJson> ParseJsonObject(const std::string& body) {

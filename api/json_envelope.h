@@ -7,15 +7,12 @@
 #include <optional>
 #include <string>
 
-using TJson = nlohmann::ordered_json;
+using TJson = nlohmann::json;
 
 namespace tandaro::api {
 
 // {"ok":false,"error":<message>} with invalid UTF-8 replaced so the answer is always valid JSON.
 std::string FailureJson(const std::string& message);
-
-// Serialises a JSON value; invalid UTF-8 in texts is replaced rather than raising.
-std::string DumpJson(const TJson& value);
 
 // Reads a request body as a JSON object. An empty (after trimming) body or a value that is not an
 // object gives nothing; a body that is not valid JSON throws the parser's error.

@@ -2,5 +2,29 @@
 #include "api/uapi.h"
 
 void TChamaApiThread::RegisterLedgerRoutes() {
-  routes_.clear();
+  auto bind = [this](void (TChamaApiThread::*method)(const THttpRequest&, THttpResponse&)) {
+    return [this, method](const THttpRequest& request, THttpResponse& response) {
+      (this->*method)(request, response);
+    };
+  };
+  routes_ = {
+      {"GET", "/api/state",
+       [this](const THttpRequest&, THttpResponse& response) {
+         SendJson(BuildStateJson(), 200, response);
+       }},
+      {"POST", "/api/preset", bind(&TChamaApiThread::HandlePreset)},
+      {"POST", "/api/settings", bind(&TChamaApiThread::HandleSettings)},
+      {"POST", "/api/member", bind(&TChamaApiThread::HandleMember)},
+      {"POST", "/api/loan", bind(&TChamaApiThread::HandleLoan)},
+      {"GET", "/api/loan-view", bind(&TChamaApiThread::HandleLoanView)},
+      {"POST", "/api/receipt", bind(&TChamaApiThread::HandleReceipt)},
+      {"GET", "/api/receipt-view", bind(&TChamaApiThread::HandleReceiptView)},
+      {"POST", "/api/import-mpesa", bind(&TChamaApiThread::HandleImportMpesa)},
+      {"POST", "/api/assign-unmatched", bind(&TChamaApiThread::HandleAssignUnmatched)},
+      {"POST", "/api/template", bind(&TChamaApiThread::HandleTemplate)},
+      {"POST", "/api/merry-round", bind(&TChamaApiThread::HandleMerryRound)},
+      {"POST", "/api/meeting-fine", bind(&TChamaApiThread::HandleMeetingFine)},
+      {"GET", "/api/report-preview", bind(&TChamaApiThread::HandleReportPreview)},
+      {"POST", "/api/export-reports", bind(&TChamaApiThread::HandleExportReports)},
+  };
 }

@@ -12,12 +12,12 @@ const char* const kUnknownRoute =
 
 }  // namespace
 
-void TChamaApiThread::SendJson(const std::string& text, int status, THttpResponse& response) {
+void TChamaApiThread::SendJson(std::string text, int status, THttpResponse& response) {
   response.status = status;
   response.contentType = kJsonType;
   response.SetHeader("Connection", "close");
   response.SetHeader("Cache-Control", "no-cache");
-  response.body = text;
+  response.body = std::move(text);
   response.filePath.clear();
 }
 

@@ -39,7 +39,9 @@ bool PeerIsLoopback(MHD_Connection* connection) {
   return (ntohl(in->sin_addr.s_addr) >> 24) == 127;
 }
 
-MHD_Result Queue(MHD_Connection* connection, const THttpResponse& answer) {
+void FreeBody(void* body) { delete static_cast<std::string*>(body); }
+
+MHD_Result Queue(MHD_Connection* connection, THttpResponse& answer) {
   MHD_Response* response = nullptr;
   if (!answer.filePath.empty()) {
     int fd = ::open(answer.filePath.c_str(), O_RDONLY | O_CLOEXEC);
@@ -51,9 +53,11 @@ MHD_Result Queue(MHD_Connection* connection, const THttpResponse& answer) {
     }
   }
   if (!response) {
-    response = MHD_create_response_from_buffer(answer.body.size(),
-                                               const_cast<char*>(answer.body.data()),
-                                               MHD_RESPMEM_MUST_COPY);
+    // The body is handed over whole; libmicrohttpd frees it after sending.
+    auto* body = new std::string(std::move(answer.body));
+    response = MHD_create_response_from_buffer_with_free_callback_cls(body->size(), body->data(),
+                                                                      &FreeBody, body);
+    if (!response) delete body;
   }
   if (!response) return MHD_NO;
   if (!answer.contentType.empty())

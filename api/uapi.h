@@ -13,6 +13,8 @@
 
 #include "api/http_types.h"
 #include "api/json_envelope.h"
+#include "api/json_writer.h"
+#include "ledger/records.h"
 
 class TChamaDB;
 class TOrvaneManager;
@@ -46,7 +48,14 @@ class TChamaApiThread {
   // Answers one request; also the entry point for tests that bypass the network.
   void HandleRequest(const THttpRequest& request, THttpResponse& response);
 
-  static void SendJson(const std::string& text, int status, THttpResponse& response);
+  static void SendJson(std::string text, int status, THttpResponse& response);
+
+  // The state document: settings, key figures, progress and the ledger's lists, built fresh.
+  std::string BuildStateJson();
+  // Writes the settings object (the "settings" member of the state document).
+  static void BuildSettingsJson(tandaro::api::TJsonWriter& out, const TChamaSettings& settings);
+  static void AddMilestone(tandaro::api::TJsonWriter& out, const char* code, const char* title,
+                           const std::string& desc, const char* icon, bool unlocked);
   static void SendFile(const std::string& filePath, const std::string& contentType,
                        THttpResponse& response);
 
@@ -60,6 +69,29 @@ class TChamaApiThread {
 
   // The ledger routes, tried in order under the request lock.
   void RegisterLedgerRoutes();
+
+  // Settings and members.
+  void HandlePreset(const THttpRequest& request, THttpResponse& response);
+  void HandleSettings(const THttpRequest& request, THttpResponse& response);
+  void HandleMember(const THttpRequest& request, THttpResponse& response);
+  // Loans and receipts.
+  void HandleLoan(const THttpRequest& request, THttpResponse& response);
+  void HandleLoanView(const THttpRequest& request, THttpResponse& response);
+  void HandleReceipt(const THttpRequest& request, THttpResponse& response);
+  void HandleReceiptView(const THttpRequest& request, THttpResponse& response);
+  // M-Pesa, merry-go-round and meetings.
+  void HandleImportMpesa(const THttpRequest& request, THttpResponse& response);
+  void HandleAssignUnmatched(const THttpRequest& request, THttpResponse& response);
+  void HandleTemplate(const THttpRequest& request, THttpResponse& response);
+  void HandleMerryRound(const THttpRequest& request, THttpResponse& response);
+  void HandleMeetingFine(const THttpRequest& request, THttpResponse& response);
+  // Reports.
+  void HandleReportPreview(const THttpRequest& request, THttpResponse& response);
+  void HandleExportReports(const THttpRequest& request, THttpResponse& response);
+
+  // Answers with the loan's voucher, or the receipt's two documents.
+  void SendLoanVoucher(const TLoanRecord& loan, THttpResponse& response);
+  void SendReceiptDocuments(const TChamaReceiptRecord& receipt, THttpResponse& response);
 
   TChamaDB& db_;
   std::mutex requestLock_;

@@ -6,11 +6,16 @@ namespace tandaro::sql {
 
 // ---- Statement ---------------------------------------------------------------------------
 
-Statement::Statement(Connection& conn, sqlite3_stmt* stmt, bool* inUse)
-    : conn_(&conn), stmt_(stmt), inUse_(inUse) {}
+Statement::Statement(Connection& conn, sqlite3_stmt* stmt, bool* inUse, ColumnCache* columns)
+    : conn_(&conn), stmt_(stmt), inUse_(inUse), columns_(columns ? columns : &ownColumns_) {}
 
 Statement::Statement(Statement&& other) noexcept
-    : conn_(other.conn_), stmt_(other.stmt_), inUse_(other.inUse_), eof_(other.eof_) {
+    : conn_(other.conn_),
+      stmt_(other.stmt_),
+      inUse_(other.inUse_),
+      ownColumns_(std::move(other.ownColumns_)),
+      eof_(other.eof_) {
+  columns_ = other.columns_ == &other.ownColumns_ ? &ownColumns_ : other.columns_;
   other.stmt_ = nullptr;
   other.inUse_ = nullptr;
 }
@@ -87,19 +92,26 @@ void Statement::Next() {
 
 int Statement::ColumnIndex(const char* column) const {
   if (eof_) throw Error(SQLITE_MISUSE, std::string("No row to read column ") + column);
+  for (const auto& [name, index] : *columns_)
+    if (name == column) return index;
   int n = sqlite3_column_count(stmt_);
   for (int i = 0; i < n; ++i) {
-    if (std::strcmp(sqlite3_column_name(stmt_, i), column) == 0) return i;
+    if (std::strcmp(sqlite3_column_name(stmt_, i), column) == 0) {
+      columns_->emplace_back(column, i);
+      return i;
+    }
   }
   throw Error(SQLITE_RANGE, std::string("Unknown result column ") + column);
 }
 
-std::string Statement::Text(const char* column) const {
+std::string Statement::Text(const char* column) const { return std::string(TextView(column)); }
+
+std::string_view Statement::TextView(const char* column) const {
   int i = ColumnIndex(column);
   const unsigned char* p = sqlite3_column_text(stmt_, i);
   if (!p) return {};
-  return std::string(reinterpret_cast<const char*>(p),
-                     static_cast<size_t>(sqlite3_column_bytes(stmt_, i)));
+  return std::string_view(reinterpret_cast<const char*>(p),
+                          static_cast<size_t>(sqlite3_column_bytes(stmt_, i)));
 }
 
 int64_t Statement::Int(const char* column) const {
@@ -153,7 +165,7 @@ Statement Connection::Prepare(const std::string& sql) {
   auto it = cache_.find(sql);
   if (it != cache_.end() && !it->second->inUse) {
     it->second->inUse = true;
-    return Statement(*this, it->second->stmt, &it->second->inUse);
+    return Statement(*this, it->second->stmt, &it->second->inUse, &it->second->columns);
   }
   sqlite3_stmt* stmt = nullptr;
   int rc = sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()),
@@ -163,13 +175,13 @@ Statement Connection::Prepare(const std::string& sql) {
     sqlite3_finalize(stmt);
     throw Error(rc, message);
   }
-  if (it != cache_.end()) return Statement(*this, stmt, nullptr);  // same SQL already in use
+  if (it != cache_.end()) return Statement(*this, stmt, nullptr, nullptr);  // SQL in use
   auto cached = std::make_unique<CachedStatement>();
   cached->stmt = stmt;
   cached->inUse = true;
-  bool* flag = &cached->inUse;
+  CachedStatement* entry = cached.get();
   cache_.emplace(sql, std::move(cached));
-  return Statement(*this, stmt, flag);
+  return Statement(*this, stmt, &entry->inUse, &entry->columns);
 }
 
 // ---- WriteTransaction --------------------------------------------------------------------

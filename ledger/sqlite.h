@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace tandaro::sql {
 
@@ -53,13 +55,18 @@ class Statement {
   bool Eof() const { return eof_; }
   void Next();
   std::string Text(const char* column) const;
+  // The text without a copy; valid until the statement moves to the next row.
+  std::string_view TextView(const char* column) const;
   int64_t Int(const char* column) const;
   double Float(const char* column) const;
   bool IsNull(const char* column) const;
 
  private:
   friend class Connection;
-  Statement(Connection& conn, sqlite3_stmt* stmt, bool* inUse);
+  // Column positions already looked up, keyed by the address of the name passed in (callers
+  // pass literals), so repeated reads of the same column skip the name comparison.
+  using ColumnCache = std::vector<std::pair<const char*, int>>;
+  Statement(Connection& conn, sqlite3_stmt* stmt, bool* inUse, ColumnCache* columns);
   int ColumnIndex(const char* column) const;
   int ParamIndex(const char* name) const;
   void Step();
@@ -67,6 +74,8 @@ class Statement {
   Connection* conn_;
   sqlite3_stmt* stmt_;
   bool* inUse_;  // cache flag to release; null for a statement owned outright
+  ColumnCache* columns_;
+  ColumnCache ownColumns_;  // used when the statement is not from the cache
   bool eof_ = true;
 };
 
@@ -98,6 +107,7 @@ class Connection {
   struct CachedStatement {
     sqlite3_stmt* stmt = nullptr;
     bool inUse = false;
+    Statement::ColumnCache columns;
   };
   sqlite3* db_ = nullptr;
   std::unordered_map<std::string, std::unique_ptr<CachedStatement>> cache_;

@@ -1,0 +1,110 @@
+// Endpoints for the M-Pesa statement (upload, parked payments, template) and the merry-go-round
+// and meeting registers.
+#include "api/endpoint_support.h"
+#include "api/request_members.h"
+#include "api/uapi.h"
+#include "ledger/text_util.h"
+#include "ledger/udb.h"
+#include "platform/paths.h"
+
+using namespace tandaro::api;
+
+namespace {
+
+// The statement text with every line ending in CR LF, the last one included.
+std::string WithCrLfLines(const std::string& text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 32 + 2);
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string::npos) end = text.size();
+    out.append(text, start, end - start);
+    out += "\r\n";
+    if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n')
+      ++end;
+    start = end + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+void TChamaApiThread::HandleImportMpesa(const THttpRequest& request, THttpResponse& response) {
+  auto body = RequireObject(request, response, "Invalid M-Pesa CSV upload.");
+  if (!body) return;
+  const std::string csv = TextMember(*body, "csvContent");
+  if (tandaro::text::Trim(csv).empty())
+    return SendJson("{\"ok\":false,\"error\":\"Selected CSV file is empty.\"}", 400, response);
+  const std::string path = appDir_ + "imports/mpesa_upload.csv";
+  if (!tandaro::paths::WriteFileAtomically(path, WithCrLfLines(csv)))
+    throw std::runtime_error("Could not save the uploaded statement to " + path);
+  int64_t matched = 0, unmatched = 0, skipped = 0;
+  std::string msg;
+  if (!db_.ImportMpesaCsv(path, matched, unmatched, skipped, msg)) return Refuse(msg, response);
+  TJsonWriter out;
+  out.BeginObject()
+      .Member("ok", true)
+      .Member("matchedCount", matched)
+      .Member("unmatchedCount", unmatched)
+      .Member("skippedDupes", skipped)
+      .EndObject();
+  SendJson(out.Take(), 200, response);
+}
+
+void TChamaApiThread::HandleAssignUnmatched(const THttpRequest& request,
+                                            THttpResponse& response) {
+  auto body = RequireObject(request, response);
+  if (!body) return;
+  TChamaReceiptRecord receipt;
+  std::string msg;
+  if (!db_.AssignUnmatched(IntMember(*body, "unmatchedId"), IntMember(*body, "memberId"),
+                           TextMember(*body, "allocTarget", "shares"), receipt, msg))
+    return Refuse(msg, response);
+  SendReceiptDocuments(receipt, response);
+}
+
+void TChamaApiThread::HandleTemplate(const THttpRequest&, THttpResponse& response) {
+  const std::string path = appDir_ + "exports/chama_mpesa_template.csv";
+  if (!db_.WriteMpesaTemplate(path))
+    return SendJson("{\"ok\":false,\"error\":\"Could not save statement template.\"}", 500,
+                    response);
+  TJsonWriter out;
+  out.BeginObject().Member("ok", true).Member("filePath", path).EndObject();
+  SendJson(out.Take(), 200, response);
+}
+
+void TChamaApiThread::HandleMerryRound(const THttpRequest& request, THttpResponse& response) {
+  auto body = RequireObject(request, response);
+  if (!body) return;
+  const TJson& b = *body;
+  int64_t newId = 0;
+  std::string msg;
+  if (!db_.SaveMgrTurn(IntMember(b, "id"), TextMember(b, "cycleName", TextMember(b, "cycle_name")),
+                       IntMember(b, "turnNo", IntMember(b, "turn_no")),
+                       TextMember(b, "payoutDate", TextMember(b, "payout_date")),
+                       IntMember(b, "memberId", IntMember(b, "member_id")),
+                       TextMember(b, "memberName", TextMember(b, "member_name")),
+                       NumberMember(b, "potAmountKES", NumberMember(b, "pot_amount_kes")),
+                       TextMember(b, "status"), TextMember(b, "notes", TextMember(b, "note")),
+                       newId, msg))
+    return Refuse(msg, response);
+  SendOkWithId("id", newId, response);
+}
+
+void TChamaApiThread::HandleMeetingFine(const THttpRequest& request, THttpResponse& response) {
+  auto body = RequireObject(request, response);
+  if (!body) return;
+  const TJson& b = *body;
+  int64_t newId = 0;
+  std::string msg;
+  if (!db_.AddMeetingEntry(
+          TextMember(b, "meetingDate", TextMember(b, "meeting_date")),
+          IntMember(b, "memberId", IntMember(b, "member_id")),
+          TextMember(b, "memberName", TextMember(b, "member_name")),
+          TextMember(b, "entryKind", TextMember(b, "entry_kind", "Late Arrival Fine")),
+          NumberMember(b, "amountKES", NumberMember(b, "amount_kes")), TextMember(b, "status"),
+          TextMember(b, "notes", TextMember(b, "note")), newId, msg))
+    return Refuse(msg, response);
+  SendOkWithId("id", newId, response);
+}
