@@ -1,5 +1,7 @@
 #include "bench/lib/ledger_generator.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -35,16 +37,19 @@ LedgerCounts GenerateLedger(TChamaDB& db, const LedgerShape& shape, const std::s
   LedgerCounts counts;
   std::string msg;
   std::vector<int64_t> ids;
+  std::vector<double> openingShares;
 
   for (int i = 1; i <= shape.members; ++i) {
     int64_t id = 0;
     const std::string name = std::string(kFirstNames[pick(0, 11)]) + " " + kLastNames[pick(0, 11)];
     char phone[16];
     std::snprintf(phone, sizeof phone, "07%08d", i);
+    const double shares = pick(1, 60) * 1000.0;
     Require(db.SaveMember(MemberNo(i), name, "ID" + std::to_string(20000000 + i), phone, "Kin",
-                          pick(1, 60) * 1000.0, pick(0, 20) * 100.0, id, msg),
+                          shares, pick(0, 20) * 100.0, id, msg),
             "SaveMember", msg);
     ids.push_back(id);
+    openingShares.push_back(shares);
     ++counts.members;
   }
   if (ids.size() < 3) return counts;
@@ -53,15 +58,22 @@ LedgerCounts GenerateLedger(TChamaDB& db, const LedgerShape& shape, const std::s
   auto nextCode = [&] { return "QG" + std::to_string(shape.seed) + "X" + std::to_string(++code); };
   std::vector<std::pair<int64_t, double>> activeLoans;  // borrower, balance
   for (int i = 0; i < shape.loans && i < static_cast<int>(ids.size()); ++i) {
-    // Borrowers are distinct members, so none has an active loan yet.
-    const int64_t borrower = ids[static_cast<size_t>(i)];
-    const int64_t g1 = ids[static_cast<size_t>((i + 1) % ids.size())];
-    const int64_t g2 = ids[static_cast<size_t>((i + 2) % ids.size())];
+    // Borrowers are distinct members, so none has an active loan yet. The principal stays
+    // within the group's rules: three times own shares, and covered by the accepted backing.
+    const size_t b = static_cast<size_t>(i);
+    const size_t n = ids.size();
+    const bool withG1 = i % 4 != 0, withG2 = withG1 && i % 3 != 0;
+    double backing = openingShares[b];
+    if (withG1) backing += openingShares[(b + 1) % n];
+    if (withG2) backing += openingShares[(b + 2) % n];
+    const double principal =
+        std::min({pick(1, 10) * 1000.0, 3 * openingShares[b], backing});
     TLoanRecord loan;
-    const double principal = pick(1, 10) * 1000.0;  // within every member's own shares x 3
-    Require(db.IssueLoan(borrower, principal, pick(1, 5), pick(1, 12), i % 4 ? g1 : 0,
-                         i % 3 ? g2 : 0, "Business stock", loan, msg),
+    Require(db.IssueLoan(ids[b], principal, pick(1, 5), pick(1, 12),
+                         withG1 ? ids[(b + 1) % n] : 0, withG2 ? ids[(b + 2) % n] : 0,
+                         "Business stock", loan, msg),
             "IssueLoan", msg);
+    const int64_t borrower = ids[b];
     ++counts.loansIssued;
     if (i % 3 == 0) {
       TChamaReceiptRecord r;
@@ -80,14 +92,19 @@ LedgerCounts GenerateLedger(TChamaDB& db, const LedgerShape& shape, const std::s
     const int64_t member = ids[static_cast<size_t>(pick(0, static_cast<int>(ids.size()) - 1))];
     const char* mode = modes[pick(0, 2)];
     const std::string ref = std::string(mode) == "CASH" ? "" : nextCode();
-    double loanPart = 0;
     if (!activeLoans.empty() && pick(0, 3) == 0) {
-      auto& [borrower, balance] = activeLoans[static_cast<size_t>(pick(0, static_cast<int>(activeLoans.size()) - 1))];
-      loanPart = std::min(balance, pick(1, 5) * 500.0);
+      const size_t which = static_cast<size_t>(pick(0, static_cast<int>(activeLoans.size()) - 1));
+      auto& [borrower, balance] = activeLoans[which];
+      // A quarter of what is left: active loans shrink but stay active.
+      const double loanPart = std::max(1.0, std::floor(balance / 4));
       TChamaReceiptRecord r;
       Require(db.PostReceipt(borrower, mode, ref, 0, 0, loanPart, 0, "Repayment", r, msg),
               "PostReceipt", msg);
       balance = r.loan_bal_after_kes;
+      if (balance <= 0.009) {
+        activeLoans.erase(activeLoans.begin() + static_cast<std::ptrdiff_t>(which));
+        ++counts.loansCleared;
+      }
     } else {
       TChamaReceiptRecord r;
       Require(db.PostReceipt(member, mode, ref, pick(1, 20) * 100.0, pick(0, 3) * 50.0, 0,
