@@ -8,6 +8,7 @@
 
 #include "api/uapi.h"
 #include "bench/lib/load.h"
+#include "bench/lib/report.h"
 #include "ledger/udb.h"
 #include "platform/paths.h"
 
@@ -37,8 +38,7 @@ int main() {
   std::sort(oursRps.begin(), oursRps.end());
   std::sort(baseRps.begin(), baseRps.end());
   const double o = oursRps[1], b = baseRps[1];  // medians of three rounds
-  std::printf("%-44s %12s %12s %8s %8s\n", "benchmark", "figure", "baseline", "ratio", "target");
-  std::printf("%-44s %10.0f/s %10.0f/s %8.2f %8s\n", "HTTP 404 JSON answer vs minimal server", o, b,
-              o / b, ">=0.80");
+  tandaro::bench::PrintRow({"HTTP small JSON answer vs minimal libmicrohttpd server", o, b,
+                            "req/s", true, ">=0.80"});
   return 0;
 }

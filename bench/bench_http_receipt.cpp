@@ -12,6 +12,7 @@
 
 #include "api/uapi.h"
 #include "bench/lib/load.h"
+#include "bench/lib/report.h"
 #include "ledger/udb.h"
 
 namespace {
@@ -69,9 +70,8 @@ int main(int argc, char** argv) {
     std::printf("wrk did not run; install it (scripts/bootstrap.sh)\n");
     return 0;
   }
-  std::printf("%-44s %12s %12s %8s %8s\n", "benchmark", "figure", "baseline", "ratio", "target");
-  std::printf("%-44s %10.0f/s %10.0f/s %8.2f %8s\n", "POST /api/receipt over HTTP vs in-process",
-              http, inProcess, http / inProcess, ">=0.50");
+  tandaro::bench::PrintRow({"POST /api/receipt over HTTP vs in-process PostReceipt", http,
+                            inProcess, "receipts/s", true, ">=0.50"});
   std::printf("(server peak memory %ld KiB)\n", tandaro::bench::PeakRssKiB());
   return 0;
 }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/lib/report.h"
 #include "ledger/udb.h"
 #include "platform/clock.h"
 
@@ -262,7 +263,8 @@ int main(int argc, char** argv) {
   std::printf("ImportMpesaCsv:                %8.0f lines/s  (%d lines x 2, %d members)\n", ours,
               lines, members);
   std::printf("raw sqlite3, per-line commit:  %8.0f lines/s\n", raw);
-  std::printf("ratio: %.2f (target >= 0.70)\n", ours / raw);
+  tandaro::bench::PrintRow({"M-Pesa import vs raw per-line commits", ours, raw, "lines/s", true,
+                            ">=0.70"});
   std::printf("peak resident memory during the import: %ld KiB (%ld KiB before it)\n", peakKb,
               baseKb);
   std::filesystem::remove_all(dir);

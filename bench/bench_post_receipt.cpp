@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/lib/report.h"
 #include "ledger/udb.h"
 #include "platform/clock.h"
 
@@ -247,7 +248,8 @@ int main(int argc, char** argv) {
   const double ours = oursN / oursSec, rawRate = rawN / rawSec;
   std::printf("PostReceipt (TChamaDB):      %8.0f receipts/s  (%ld receipts)\n", ours, oursN);
   std::printf("raw sqlite3, same statements: %8.0f receipts/s  (%ld receipts)\n", rawRate, rawN);
-  std::printf("ratio: %.2f (target >= 0.80)\n", ours / rawRate);
+  tandaro::bench::PrintRow({"PostReceipt in-process vs raw SQLite, same statements", ours,
+                            rawRate, "receipts/s", true, ">=0.80"});
   std::filesystem::remove_all(dir);
   return 0;
 }

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/lib/report.h"
 #include "documents/ureceipt.h"
 #include "ledger/udb.h"
 #include "platform/clock.h"
@@ -219,6 +220,8 @@ int main(int argc, char** argv) {
           "  %-9s ReportHtml %7.2f ms (%zu KiB of HTML) | raw queries %7.2f ms (list query alone "
           "%6.2f ms) | ratio %.2fx (target <= 3x)\n",
           key, rep, bytes / 1024, base, Median(listMs), rep / base);
+      tandaro::bench::PrintRow({std::string("ReportHtml \"") + key + "\" vs its queries raw", rep,
+                                base, "ms", false, "<=3.00"});
     }
     std::printf("  (checksum %zu)\n", sink);
   } catch (const std::exception& e) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "api/uapi.h"
+#include "bench/lib/report.h"
 #include "ledger/udb.h"
 
 namespace {
@@ -122,10 +123,9 @@ int main(int argc, char** argv) {
   }
   sqlite3_close(raw);
   const double o = Median(ours), b = Median(base);
-  std::printf("%-44s %12s %12s %8s %8s\n", "benchmark", "figure", "baseline", "ratio", "target");
-  std::printf("%-44s %9.2f ms %9.2f ms %8.2f %8s\n",
-              ("state document, " + std::to_string(members) + " members").c_str(), o, b, o / b,
-              "<=2.00");
+  tandaro::bench::PrintRow({"state document (" + std::to_string(members) +
+                                " members) vs its six queries raw",
+                            o, b, "ms", false, "<=2.00"});
   std::printf("(document %zu bytes; checksum %zu)\n", bytes, sink % 10);
   return 0;
 }

@@ -1,0 +1,14 @@
+#include "bench/lib/report.h"
+
+#include <cstdio>
+
+namespace tandaro::bench {
+
+void PrintRow(const BenchRow& row) {
+  const double ratio = row.baseline > 0 ? row.figure / row.baseline : 0;
+  std::printf("ROW\t%s\t%.2f\t%.2f\t%s\t%.2f\t%s\n", row.name.c_str(), row.figure, row.baseline,
+              row.unit.c_str(), ratio, row.target.c_str());
+  std::fflush(stdout);
+}
+
+}  // namespace tandaro::bench
