@@ -92,8 +92,10 @@ void Statement::Next() {
 
 int Statement::ColumnIndex(const char* column) const {
   if (eof_) throw Error(SQLITE_MISUSE, std::string("No row to read column ") + column);
+  // The name is compared again on a hit, so a reused buffer holding another name cannot
+  // return the wrong column.
   for (const auto& [name, index] : *columns_)
-    if (name == column) return index;
+    if (name == column && std::strcmp(sqlite3_column_name(stmt_, index), column) == 0) return index;
   int n = sqlite3_column_count(stmt_);
   for (int i = 0; i < n; ++i) {
     if (std::strcmp(sqlite3_column_name(stmt_, i), column) == 0) {

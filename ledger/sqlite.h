@@ -64,7 +64,7 @@ class Statement {
  private:
   friend class Connection;
   // Column positions already looked up, keyed by the address of the name passed in (callers
-  // pass literals), so repeated reads of the same column skip the name comparison.
+  // pass literals), so repeated reads of the same column skip the scan over all columns.
   using ColumnCache = std::vector<std::pair<const char*, int>>;
   Statement(Connection& conn, sqlite3_stmt* stmt, bool* inUse, ColumnCache* columns);
   int ColumnIndex(const char* column) const;
