@@ -1,0 +1,101 @@
+// A register of 10,000 members: the Members screen must open, filter as the user types and
+// sort without visible lag, and the member pickers must stay quick.
+import { describe, it, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { startLedger, prepareDatabase, launchBrowser, openPage, go, DESKTOP } from "./support.mjs";
+
+const COUNT = 10000;
+const SQL = `
+INSERT INTO members (member_no, full_name, national_id, phone_no, next_of_kin, shares_kes, welfare_kes, joined_at)
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ${COUNT})
+SELECT printf('BG%05d', i),
+       CASE i % 4 WHEN 0 THEN 'Wanjiru' WHEN 1 THEN 'Otieno' WHEN 2 THEN 'Kamau' ELSE 'Chebet' END || ' Member ' || i,
+       printf('%08d', 20000000 + i), printf('2547%08d', i), '', 1000 + (i % 500) * 10, 100, '2026-01-01'
+FROM n;`;
+
+// Generous bounds for a shared two-core machine; the work itself takes a few milliseconds.
+const OPEN_MS = 1500;
+const LONGEST_TASK_MS = 250;
+
+describe("a group of 10,000 members", () => {
+  let ledger, browser, page;
+  before(async () => {
+    ledger = await startLedger({ prepare: appDir => prepareDatabase(appDir, SQL) });
+    browser = await launchBrowser();
+    const started = Date.now();
+    page = await openPage(browser, ledger.url, DESKTOP);
+    page.loadMs = Date.now() - started;
+    // Records every main-thread task longer than 50 ms from here on.
+    await page.evaluate(() => {
+      window.__longTasks = [];
+      new PerformanceObserver(list => { for (const e of list.getEntries()) window.__longTasks.push(e.duration); }).observe({ entryTypes: ["longtask"] });
+    });
+  });
+  after(async () => {
+    await browser?.close();
+    await ledger?.stop();
+    ledger?.cleanup();
+  });
+  const longest = async () => page.evaluate(() => { const max = Math.max(0, ...window.__longTasks); window.__longTasks = []; return max; });
+  const rows = () => page.locator("#member-table tbody tr");
+
+  it("opens the register in pages, never 10,000 rows at once", async t => {
+    t.diagnostic(`page with the 10,000-member state ready in ${page.loadMs} ms`);
+    await longest();
+    const started = Date.now();
+    await go(page, "members");
+    await page.locator("#member-table .pager", { hasText: "Showing 1–50 of 10,000" }).waitFor();
+    const openMs = Date.now() - started;
+    t.diagnostic(`Members screen open in ${openMs} ms, longest task ${await longest()} ms`);
+    assert.ok(openMs < OPEN_MS, `opening took ${openMs} ms`);
+    assert.equal(await rows().count(), 50);
+    assert.equal(await page.locator("#member-count").innerText(), "10,000");
+    await page.getByRole("button", { name: "Next page" }).click();
+    await page.locator("#member-table .pager", { hasText: "Showing 51–100 of 10,000" }).waitFor();
+    assert.equal(await rows().count(), 50);
+  });
+
+  it("filters as the user types, without a long task", async t => {
+    const search = page.locator("#member-search");
+    await search.click();
+    await longest();
+    const started = Date.now();
+    await page.keyboard.type("kamau 4242", { delay: 25 });
+    await page.locator("#member-table .pager", { hasText: "1 shown" }).waitFor();
+    const worst = await longest();
+    t.diagnostic(`typed and filtered in ${Date.now() - started} ms, longest task ${worst} ms`);
+    assert.ok(worst < LONGEST_TASK_MS, `a task took ${worst} ms while typing`);
+    assert.match(await rows().first().innerText(), /^BG04242\s+Kamau Member 4242\s+254700004242/);
+
+    await search.fill("");
+    await page.locator("#member-table .pager", { hasText: "Showing 1–50 of 10,000" }).waitFor();
+  });
+
+  it("sorts the whole register by a column quickly", async t => {
+    await longest();
+    const started = Date.now();
+    await page.locator("#member-table thead").getByRole("button", { name: /^Name/ }).click();
+    await page.locator('#member-table th[aria-sort="ascending"]', { hasText: "Name" }).waitFor();
+    const worst = await longest();
+    t.diagnostic(`sorted 10,000 rows in ${Date.now() - started} ms, longest task ${worst} ms`);
+    assert.ok(worst < LONGEST_TASK_MS * 2, `sorting blocked the page for ${worst} ms`);
+    // Names sort as people read them: "Chebet Member 3" before "Chebet Member 7" and "Chebet Member 11".
+    assert.deepEqual((await rows().locator("td:nth-child(2)").allInnerTexts()).slice(0, 3), ["Chebet Member 3", "Chebet Member 7", "Chebet Member 11"]);
+    assert.equal(await rows().count(), 50);
+  });
+
+  it("finds a borrower among 10,000 in the loan form's picker", async t => {
+    await go(page, "loans");
+    const borrower = page.getByRole("combobox", { name: "Borrower", exact: true });
+    await longest();
+    const started = Date.now();
+    await borrower.pressSequentially("BG04242");
+    const option = page.locator(`#${await borrower.getAttribute("id")}-list li[data-id]`).first();
+    await option.filter({ hasText: "Kamau Member 4242" }).waitFor();
+    t.diagnostic(`picker answered in ${Date.now() - started} ms, longest task ${await longest()} ms`);
+    assert.ok(await page.locator(`#${await borrower.getAttribute("id")}-list li`).count() <= 12);
+    await borrower.press("Enter");
+    assert.equal(await borrower.inputValue(), "Kamau Member 4242 (BG04242)");
+    assert.match(await page.locator("#loan-guidance").innerText(), /Loan limit/);
+  });
+});
