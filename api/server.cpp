@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -18,12 +19,28 @@
 
 namespace {
 
+// The slowest average body rate accepted once the idle timeout has passed (see BodyTooSlow).
+constexpr uint64_t kMinBodyBytesPerSecond = 4096;
+
 // What one connection accumulates between libmicrohttpd's calls for the same request.
 struct RequestContext {
   std::string body;
   bool tooLarge = false;
   bool answered = false;  // the 413 went out before the body was read
+  std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+  uint64_t received = 0;  // body bytes that arrived, kept or not
 };
+
+// libmicrohttpd's timeout counts from the last byte received, so a client that sends a byte now
+// and then would hold its connection (and its thread) for ever. A body may therefore take the
+// idle timeout plus one second for every kMinBodyBytesPerSecond bytes that arrived: a large
+// upload over a slow link finishes, a trickle is cut off.
+bool BodyTooSlow(const RequestContext& context, unsigned idleTimeoutSeconds) {
+  const auto allowed =
+      std::chrono::seconds(idleTimeoutSeconds) +
+      std::chrono::milliseconds(context.received * 1000 / kMinBodyBytesPerSecond);
+  return std::chrono::steady_clock::now() - context.started > allowed;
+}
 
 MHD_Result CollectArgument(void* cls, MHD_ValueKind, const char* key, const char* value) {
   auto* query = static_cast<std::vector<std::pair<std::string, std::string>>*>(cls);
@@ -91,6 +108,10 @@ MHD_Result OnRequest(void* cls, MHD_Connection* connection, const char* url, con
     }
     return MHD_YES;
   }
+  if (*uploadSize > 0) {
+    context->received += *uploadSize;
+    if (BodyTooSlow(*context, server->IdleTimeoutSeconds())) return MHD_NO;  // closes it
+  }
   if (context->answered) {
     *uploadSize = 0;  // drain and drop the rest of a refused body
     return MHD_YES;
@@ -134,10 +155,12 @@ void OnCompleted(void*, MHD_Connection*, void** state, MHD_RequestTerminationCod
 
 }  // namespace
 
-TChamaApiThread::TChamaApiThread(TChamaDB& db, const std::string& appDir, uint16_t port)
+TChamaApiThread::TChamaApiThread(TChamaDB& db, const std::string& appDir, uint16_t port,
+                                 unsigned idleTimeoutSeconds)
     : db_(db),
       appDir_(tandaro::paths::WithTrailingSlash(appDir)),
       port_(port),
+      idleTimeoutSeconds_(idleTimeoutSeconds),
       manager_(std::make_unique<TOrvaneManager>("tandaro", kAppName, appDir_, port)) {
   RegisterLedgerRoutes();
 }
@@ -154,7 +177,7 @@ bool TChamaApiThread::Start() {
       nullptr, nullptr, &OnRequest, this,
       MHD_OPTION_NOTIFY_COMPLETED, &OnCompleted, nullptr,
       MHD_OPTION_CONNECTION_LIMIT, kMaxConnections,
-      MHD_OPTION_CONNECTION_TIMEOUT, kIdleTimeoutSeconds,
+      MHD_OPTION_CONNECTION_TIMEOUT, idleTimeoutSeconds_,
       MHD_OPTION_THREAD_STACK_SIZE, static_cast<size_t>(4u * 1024u * 1024u),
       MHD_OPTION_LISTENING_ADDRESS_REUSE, 1u,
       MHD_OPTION_END);

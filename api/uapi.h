@@ -28,8 +28,11 @@ class TChamaApiThread {
   static constexpr unsigned kIdleTimeoutSeconds = 30;
 
   // Keeps the (not owned) database, AppDir (trailing "/" ensured) and port, and creates the
-  // framework manager. Nothing listens until Start().
-  TChamaApiThread(TChamaDB& db, const std::string& appDir, uint16_t port);
+  // framework manager. Nothing listens until Start(). idleTimeoutSeconds bounds how long a
+  // connection may sit without sending, and (with a second more for every 4 KiB received) how
+  // long a request body may take to arrive; tests shorten it.
+  TChamaApiThread(TChamaDB& db, const std::string& appDir, uint16_t port,
+                  unsigned idleTimeoutSeconds = kIdleTimeoutSeconds);
   // Stops the server, then frees the manager.
   ~TChamaApiThread();
   TChamaApiThread(const TChamaApiThread&) = delete;
@@ -44,6 +47,7 @@ class TChamaApiThread {
   // The bound port once started, else the configured one.
   uint16_t Port() const { return port_; }
   const std::string& AppDir() const { return appDir_; }
+  unsigned IdleTimeoutSeconds() const { return idleTimeoutSeconds_; }
 
   // Answers one request; also the entry point for tests that bypass the network.
   void HandleRequest(const THttpRequest& request, THttpResponse& response);
@@ -97,6 +101,7 @@ class TChamaApiThread {
   std::mutex requestLock_;
   std::string appDir_;
   uint16_t port_;
+  unsigned idleTimeoutSeconds_;
   std::unique_ptr<TOrvaneManager> manager_;
   std::vector<Route> routes_;
   MHD_Daemon* daemon_ = nullptr;

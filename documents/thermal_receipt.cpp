@@ -24,19 +24,20 @@ void EmitLine(std::string& out, std::string_view line) {
   out.append(kEol);
 }
 
-std::string TrimLeft(std::string_view s) {
-  size_t b = 0;
-  while (b < s.size() && static_cast<unsigned char>(s[b]) <= 32) ++b;
-  return std::string(s.substr(b));
+// Splits off the next word of rest (up to its first space) and drops the blanks after it. rest
+// only moves forward, never copied, so wrapping a long text stays linear in its length.
+std::string NextWord(std::string_view& rest) {
+  size_t space = rest.find(' ');
+  if (space == std::string_view::npos) return std::string(std::exchange(rest, {}));
+  std::string word(rest.substr(0, space));
+  rest.remove_prefix(space + 1);
+  while (!rest.empty() && static_cast<unsigned char>(rest.front()) <= 32) rest.remove_prefix(1);
+  return word;
 }
 
-// Splits off the next word of rest (up to its first space) and drops the blanks after it.
-std::string NextWord(std::string& rest) {
-  size_t space = rest.find(' ');
-  if (space == std::string::npos) return std::exchange(rest, std::string());
-  std::string word = rest.substr(0, space);
-  rest = TrimLeft(std::string_view(rest).substr(space + 1));
-  return word;
+// Whether text has more than `count` characters, looking at no more than that many.
+bool LongerThan(std::string_view text, size_t count) {
+  return !DropChars(text, count).empty();
 }
 
 // Text right-aligned in `width` characters ("%13s"); longer text is kept whole.
@@ -64,7 +65,8 @@ std::string TReceiptFormatter::FitWidth(const std::string& text, int width) {
 
 std::string TReceiptFormatter::WrapText(const std::string& text, int indent) {
   std::string out;
-  std::string rest = Trim(text);
+  const std::string trimmed = Trim(text);
+  std::string_view rest = trimmed;
   const std::string indentText(static_cast<size_t>(std::max(indent, 0)), ' ');
   std::string prefix, line;
   // Room for a word on a fresh line; never below 10 so that a wide indent cannot stall.
@@ -73,26 +75,26 @@ std::string TReceiptFormatter::WrapText(const std::string& text, int indent) {
   };
   while (!rest.empty()) {
     std::string word = NextWord(rest);
-    while (CharCount(word) > room()) {
-      if (!line.empty()) {
-        EmitLine(out, line);
-        line.clear();
-        prefix = indentText;
+    if (!line.empty()) {
+      if (CharCount(line) + 1 + CharCount(word) <= kWidth) {
+        line += " " + word;
+        continue;
       }
-      const size_t take = room();
-      EmitLine(out, prefix + std::string(FirstChars(word, take)));
-      word = std::string(DropChars(word, take));
-      prefix = indentText;
-    }
-    if (line.empty()) {
-      line = prefix + word;
-    } else if (CharCount(line) + 1 + CharCount(word) <= kWidth) {
-      line += " " + word;
-    } else {
+      // The word starts an indented line: it is measured against that line's room, so the
+      // first line's wider room cannot push it past the paper.
       EmitLine(out, line);
+      line.clear();
       prefix = indentText;
-      line = prefix + word;
     }
+    // A word wider than the line is cut into pieces, walking a view so no cut copies the rest.
+    std::string_view piece = word;
+    while (LongerThan(piece, room())) {
+      const size_t take = room();
+      EmitLine(out, prefix + std::string(FirstChars(piece, take)));
+      piece = DropChars(piece, take);
+      prefix = indentText;
+    }
+    line = prefix + std::string(piece);
   }
   if (!line.empty()) EmitLine(out, line);
   return out;
@@ -117,7 +119,8 @@ std::string TReceiptFormatter::LabelValueLines(const std::string& label, const s
   const std::string head = FitWidth(Trim(label), 15) + ": ";
   const std::string indent(17, ' ');
   std::string out;
-  std::string rest = Trim(value);
+  const std::string trimmed = Trim(value);
+  std::string_view rest = trimmed;
   if (rest.empty()) {
     EmitLine(out, head + "-");
     return out;
@@ -129,22 +132,24 @@ std::string TReceiptFormatter::LabelValueLines(const std::string& label, const s
   };
   std::string line;
   while (!rest.empty()) {
-    std::string word = NextWord(rest);
-    while (CharCount(word) > kColumn) {
+    const std::string word = NextWord(rest);
+    std::string_view piece = word;  // cut through a view, as in WrapText
+    while (LongerThan(piece, kColumn)) {
       if (!line.empty()) {
         emit(line);
         line.clear();
       }
-      emit(FirstChars(word, kColumn));
-      word = std::string(DropChars(word, kColumn));
+      emit(FirstChars(piece, kColumn));
+      piece = DropChars(piece, kColumn);
     }
     if (line.empty()) {
-      line = word;
-    } else if (CharCount(line) + 1 + CharCount(word) <= kColumn) {
-      line += " " + word;
+      line = piece;
+    } else if (CharCount(line) + 1 + CharCount(piece) <= kColumn) {
+      line += ' ';
+      line += piece;
     } else {
       emit(line);
-      line = word;
+      line = piece;
     }
   }
   if (!line.empty()) emit(line);

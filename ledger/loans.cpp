@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "ledger/amount_limit.h"
 #include "ledger/money_text.h"
 #include "ledger/text_util.h"
 #include "ledger/udb.h"
@@ -84,8 +85,9 @@ bool TChamaDB::IssueLoan(int64_t memberId, double principal, double ratePctPerMo
   TChamaSettings settings;
   LoadSettings(settings);
 
-  // "Not above" tests are written negated so that NaN is refused too.
-  if (!(principal > 0.009)) {
+  // "Not above" tests are written negated so that NaN is refused too. An absurdly large
+  // principal is refused with the same message (see the total below).
+  if (!(principal > 0.009) || !tandaro::ledger::WithinAmountLimit(principal)) {
     msg = "Loan Principal must be greater than KES 0.";
     return false;
   }
@@ -147,6 +149,12 @@ bool TChamaDB::IssueLoan(int64_t memberId, double principal, double ratePctPerMo
     // Flat interest, stored as computed: no rounding.
     const double interest = static_cast<double>(monthsTerm) * (ratePctPerMonth / 100.0 * principal);
     const double total = principal + interest;
+    // A rate so high that the total leaves the amount range would store a balance no answer
+    // can carry: refused like an unusable principal.
+    if (!tandaro::ledger::WithinAmountLimit(total)) {
+      msg = "Loan Principal must be greater than KES 0.";
+      return false;
+    }
     NextLoanNo(loanNo);
     conn_.Prepare(
              "INSERT INTO loans ( loan_no, member_id, borrower_shares_kes, principal_kes, "

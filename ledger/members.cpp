@@ -1,5 +1,7 @@
 // Member register: saving a member and the two normalisations that make member numbers and
 // phone numbers comparable (also used by the M-Pesa matching).
+#include "ledger/amount_limit.h"
+#include "ledger/money_text.h"
 #include "ledger/text_util.h"
 #include "ledger/udb.h"
 #include "platform/clock.h"
@@ -44,6 +46,12 @@ bool TChamaDB::SaveMember(const std::string& memberNo, const std::string& fullNa
   // NaN is no amount either: it opens at 0 like a negative one.
   if (!(openingShares >= 0)) openingShares = 0;
   if (!(openingWelfare >= 0)) openingWelfare = 0;
+  if (!tandaro::ledger::WithinAmountLimit(openingShares) ||
+      !tandaro::ledger::WithinAmountLimit(openingWelfare)) {
+    msg = "Please enter opening amounts of at most " + FormatKES(tandaro::ledger::kMaxAmountKes) +
+          ".";
+    return false;
+  }
 
   try {
     tandaro::sql::WriteTransaction txn(conn_);

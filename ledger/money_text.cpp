@@ -90,9 +90,10 @@ std::string FormatFixed(double value, int decimals) {
 }  // namespace tandaro::money
 
 std::string FormatKES(double amount) {
-  // Amounts that round to zero cents never take a prefix sign (the pattern drops "-" for them).
-  if (amount < -0.005) return "-KES " + tandaro::money::FormatMoneyPattern(std::fabs(amount));
-  return "KES " + tandaro::money::FormatMoneyPattern(amount);
+  // The sign follows the rounded text: an amount that shows as zero cents takes none, and -0.005
+  // (whose double lies just beyond the half cent and shows as 0.01) takes it before "KES".
+  const std::string text = tandaro::money::FormatMoneyPattern(std::fabs(amount));
+  return (amount < 0 && text != "0.00" ? "-KES " : "KES ") + text;
 }
 
 std::string SpellBelowThousand(int64_t n) {

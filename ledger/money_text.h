@@ -22,7 +22,7 @@ std::string FormatFixed(double value, int decimals);
 
 }  // namespace tandaro::money
 
-// "KES 1,250.00"; "-KES 300.00" for amounts strictly below -0.005.
+// "KES 1,250.00"; "-KES 300.00" for negative amounts that do not round to zero cents.
 std::string FormatKES(double amount);
 
 // "Kenya Shillings One Thousand Five Only", "Kenya Shillings Zero and 75/100 Only". The sign is

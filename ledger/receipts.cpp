@@ -1,8 +1,8 @@
 // Receipt posting: the split of a payment into shares, welfare, loan repayment (principal and
 // interest) and fines, the member's new totals, receipt numbers and the receipt read.
-#include <cmath>
 #include <cstdio>
 
+#include "ledger/amount_limit.h"
 #include "ledger/money_text.h"
 #include "ledger/receipt_post.h"
 #include "ledger/text_util.h"
@@ -37,8 +37,8 @@ bool PostReceiptRows(TChamaDB& db, const ReceiptInput& in, std::string& receiptN
   const double loanPart = PartOrZero(in.loanRepayKes);
   const double fines = PartOrZero(in.finesKes);
   const double total = shares + welfare + loanPart + fines;
-  // An infinite part is no amount anyone paid: refused like an empty receipt.
-  if (!(total > 0.009) || !std::isfinite(total)) {
+  // An infinite or absurdly large total is no amount anyone paid: refused like an empty receipt.
+  if (!(total > 0.009) || !tandaro::ledger::WithinAmountLimit(total)) {
     msg = "Please enter a contribution or loan repayment amount greater than KES 0.";
     return false;
   }

@@ -1,4 +1,5 @@
 // Merry-go-round turns and meeting entries (fines and welfare payouts).
+#include "ledger/amount_limit.h"
 #include "ledger/text_util.h"
 #include "ledger/udb.h"
 #include "platform/clock.h"
@@ -105,7 +106,8 @@ bool TChamaDB::AddMeetingEntry(const std::string& meetingDate, int64_t memberId,
                                const std::string& notes, int64_t& newId, std::string& msg) {
   newId = 0;
   msg.clear();
-  if (!(amountKes > 0.009)) {
+  // A paid fine adds to the member's running total, so an absurd amount is refused too.
+  if (!(amountKes > 0.009) || !tandaro::ledger::WithinAmountLimit(amountKes)) {
     msg = "Please enter an amount greater than KES 0.";
     return false;
   }
@@ -118,7 +120,8 @@ bool TChamaDB::AddMeetingEntry(const std::string& meetingDate, int64_t memberId,
     }
     std::string kind = Trim(entryKind);
     if (kind.empty()) kind = "Late Arrival Fine";
-    const std::string upperKind = UpperAscii(kind);
+    // Classified on the text before any NUL character, as the totals' SQL LIKE reads it.
+    const std::string upperKind = UpperAscii(kind.substr(0, kind.find('\0')));
     const bool welfarePayout = upperKind.find("WELFARE") != std::string::npos ||
                                upperKind.find("PAYOUT") != std::string::npos;
     std::string st = Trim(status);

@@ -42,6 +42,9 @@ const Preset kPresets[] = {
      "Chama Secretary", "Chama Treasurer", 3.0, 5.0},
 };
 
+// No group lends a hundred times a member's shares; far above that a loan limit overflows.
+constexpr double kMaxLoanMultiplier = 100.0;
+
 }  // namespace
 
 void TChamaDB::ApplyGroupPreset(const std::string& groupType, TChamaSettings& s) {
@@ -95,8 +98,10 @@ bool TChamaDB::SaveSettings(const TChamaSettings& s, std::string& msg) {
     msg = "Please enter the Chama / SACCO Group Name.";
     return false;
   }
-  // NaN compares false everywhere, so it is caught by the negated range tests below.
-  const double multiplier = !(s.max_loan_multiplier >= 1) ? 1.0 : s.max_loan_multiplier;
+  // NaN compares false everywhere, so it is caught by the negated range tests below. The
+  // multiplier's ceiling keeps shares times multiplier (every member's loan limit) finite.
+  const double multiplier =
+      !(s.max_loan_multiplier >= 1) ? 1.0 : std::min(s.max_loan_multiplier, kMaxLoanMultiplier);
   const double rate = !(s.default_monthly_rate_pct >= 0) ? 0.0 : s.default_monthly_rate_pct;
   const double reserve =
       !(s.reserve_retain_pct >= 0) ? 0.0 : std::min(s.reserve_retain_pct, 90.0);

@@ -40,7 +40,7 @@ TEST(ApiConcurrency, EightClientsPostingReceiptsAtOnce) {
   // Numbers run CHM-yyyy-0001 .. 0120 with no gap.
   int expected = 1;
   for (const auto& n : numbers) {
-    char want[8];
+    char want[16];
     std::snprintf(want, sizeof want, "%04d", expected++);
     EXPECT_EQ(n.substr(n.size() - 4), want);
   }

@@ -1,39 +1,20 @@
 // The built program end to end: copied to a fresh folder, started headless from elsewhere,
 // serving its page, and stopping in order on SIGTERM with a clean database file.
-#include <arpa/inet.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <spawn.h>
-#include <sqlite3.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <thread>
 
+#include "tests/support/built_program.h"
 #include "tests/support/http_client.h"
+#include "tests/support/integrity_check.h"
 #include "tests/support/temp_dir.h"
-
-extern char** environ;
 
 namespace {
 
 using namespace tandaro::test;
-
-int FreePort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  socklen_t len = sizeof addr;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  ::close(fd);
-  return ntohs(addr.sin_port);
-}
 
 // Waits for the child to exit; kills it after the time limit. Returns the wait status or -1.
 int WaitExit(pid_t pid, std::chrono::seconds limit) {
@@ -48,19 +29,6 @@ int WaitExit(pid_t pid, std::chrono::seconds limit) {
   return -1;
 }
 
-std::string IntegrityCheck(const std::string& path) {
-  sqlite3* db = nullptr;
-  sqlite3_open(path.c_str(), &db);
-  sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(db, "PRAGMA integrity_check;", -1, &st, nullptr);
-  std::string result = sqlite3_step(st) == SQLITE_ROW
-                           ? reinterpret_cast<const char*>(sqlite3_column_text(st, 0))
-                           : "no answer";
-  sqlite3_finalize(st);
-  sqlite3_close(db);
-  return result;
-}
-
 }  // namespace
 
 TEST(HeadlessProgram, ServesFromItsOwnFolderAndStopsCleanlyOnSigterm) {
@@ -70,25 +38,8 @@ TEST(HeadlessProgram, ServesFromItsOwnFolderAndStopsCleanlyOnSigterm) {
   const int port = FreePort();
   const std::string out = dir.File("stdout.txt");
 
-  std::string exe = appDir + "tandaro";
-  std::string headless = "--headless";
-  char* argv[] = {exe.data(), headless.data(), nullptr};
-  std::vector<std::string> envText;
-  for (char** e = environ; *e; ++e)
-    if (std::string(*e).rfind("TANDARO_PORT=", 0) != 0) envText.emplace_back(*e);
-  envText.push_back("TANDARO_PORT=" + std::to_string(port));
-  std::vector<char*> envp;
-  for (auto& e : envText) envp.push_back(e.data());
-  envp.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addchdir_np(&actions, "/");  // started from another folder
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, envp.data()), 0);
-  posix_spawn_file_actions_destroy(&actions);
+  const pid_t pid = StartHeadless(appDir, port, out);
+  ASSERT_GT(pid, 0);
 
   const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/";
   HttpAnswer page;

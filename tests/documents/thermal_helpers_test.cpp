@@ -67,6 +67,12 @@ TEST(WrapText, GreedyWrapWithIndentAfterFirstLine) {
       {"ab " + x40 + x10, 2, Lines({"ab", "  " + x40, "  " + x10})},
       {y60, 0, Lines({y60.substr(0, 42), y60.substr(42)})},
       {y60, 2, Lines({y60.substr(0, 42), "  " + y60.substr(42)})},
+      // a word that fits the first line's room but not the indented line it moves to is cut
+      // for the indented line, so no line passes 42 (or indent + 10 for a wide indent)
+      {"ab " + x40 + "x", 2, Lines({"ab", "  " + x40, "  x"})},
+      {"ab " + x40 + "xx", 2, Lines({"ab", "  " + x40, "  xx"})},
+      {std::string(35, 'a') + " " + x10 + "zz", 40,
+       Lines({std::string(35, 'a'), std::string(40, ' ') + x10, std::string(40, ' ') + "zz"})},
   };
   for (const auto& c : cases) EXPECT_EQ(F::WrapText(c.in, c.indent), c.out) << c.in;
 }

@@ -18,6 +18,9 @@ TEST(MoneyText, FormatKesAndPattern) {
       {-0.0, "KES 0.00", "0.00"},
       {-0.004, "KES 0.00", "0.00"},
       {-0.006, "-KES 0.01", "-0.01"},
+      // the double nearest -0.005 lies just beyond the half cent, so it shows as a cent: the
+      // sign goes before "KES", never between "KES" and the digits
+      {-0.005, "-KES 0.01", "-0.01"},
       {1234567.891, "KES 1,234,567.89", "1,234,567.89"},
       {1250, "KES 1,250.00", "1,250.00"},
       {-300, "-KES 300.00", "-300.00"},

@@ -144,6 +144,23 @@ TEST_F(RegisterTest, MeetingEntriesAndFinesPaid) {
   }
 }
 
+// The group totals classify entries with SQL LIKE, which reads a text only up to a NUL
+// character; the entry itself must be classified the same way, or a payout would count as
+// neither a fine nor a welfare payout.
+TEST_F(RegisterTest, EntryKindIsClassifiedLikeTheTotalsReadIt) {
+  int64_t id = 0;
+  std::string msg;
+  ASSERT_TRUE(db().AddMeetingEntry("", member_, "", std::string("Late\0Welfare Payout", 19), 200,
+                                   "", "", id, msg))
+      << msg;
+  auto q = db().OpenQuery("SELECT status FROM meeting_fines WHERE id = " + std::to_string(id) + ";");
+  EXPECT_EQ(q.Text("status"), "Paid");
+  TChamaSummary sum;
+  db().GetSummary(sum);
+  EXPECT_EQ(sum.totalFinesKES, 200);
+  EXPECT_EQ(sum.totalWelfareKES, 0);
+}
+
 TEST_F(RegisterTest, MeetingEntryRefusalsChangeNothing) {
   struct Case {
     int64_t member;

@@ -1,0 +1,393 @@
+// Crash consistency of the built program. A copy is started headless, members and loans are set
+// up over the API, and a client posts receipts (contributions, welfare and fines, partial loan
+// repayments, repayments that clear a loan) and meeting fines as fast as the server answers,
+// until the program is killed with SIGKILL at a random moment. The program is restarted on the
+// same folder and the books are checked: the database passes integrity_check, every receipt and
+// fine that was answered 200 is there as posted, nothing is half-applied (member totals, loan
+// repayments, balances and statuses all agree with the receipts), and receipt numbers run
+// without gaps. Rounds continue on the same books.
+//
+// The normal run makes 20 kills (at least 10, stopping early after about 45 s on a slow
+// machine). A long run, without the time bound:
+//   TANDARO_CRASH_ROUNDS=200 build/tests/app_tests --gtest_filter='CrashConsistency.*'
+// TANDARO_CRASH_SEED=<n> repeats the kill moments and payments of an earlier run (the seed is
+// printed at the start).
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/built_program.h"
+#include "tests/support/http_client.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using namespace tandaro::test;
+using Json = nlohmann::json;
+
+constexpr double kTolerance = 1e-6;
+
+uint64_t EnvNumber(const char* name, uint64_t fallback) {
+  const char* text = std::getenv(name);
+  return text && *text ? std::strtoull(text, nullptr, 10) : fallback;
+}
+
+// The built program running headless from its own copied folder.
+class Program {
+ public:
+  explicit Program(const std::string& appDir) : appDir_(appDir) {}
+  ~Program() { Kill(); }
+
+  // Starts it on a free port and waits until the ledger answers.
+  bool Start() {
+    port_ = FreePort();
+    pid_ = StartHeadless(appDir_, port_, "/dev/null");
+    if (pid_ <= 0) return false;
+    for (int i = 0; i < 500; ++i) {
+      if (HttpGet(Url("/api/state")).status == 200) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+
+  void Kill() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+  }
+
+  std::string Url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + path;
+  }
+
+ private:
+  std::string appDir_;
+  int port_ = 0;
+  pid_t pid_ = -1;
+};
+
+// What the client knows for certain: everything the server answered 200.
+struct PostedReceipt {
+  std::string receiptNo;
+  int64_t memberId = 0;
+  std::string refCode;  // upper-case as sent, or empty for a cash receipt without code
+  double shares = 0, welfare = 0, loan = 0, fines = 0;
+};
+struct PostedFine {
+  int64_t id = 0;
+  int64_t memberId = 0;
+  double amount = 0;
+  std::string kind, status;
+};
+struct Member {
+  int64_t id = 0;
+  double openingShares = 0, openingWelfare = 0;
+};
+struct Books {
+  std::vector<Member> members;
+  std::vector<std::string> loansIssued;
+  std::vector<PostedReceipt> receipts;
+  std::vector<PostedFine> fines;
+};
+
+// A read connection to the program's database beside the running program.
+class Reader {
+ public:
+  explicit Reader(const std::string& path) {
+    sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr);
+  }
+  ~Reader() { sqlite3_close(db_); }
+  // Rows of the query, each column as text (NULL as an empty text).
+  std::vector<std::vector<std::string>> Rows(const std::string& sql) const {
+    std::vector<std::vector<std::string>> rows;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+      ADD_FAILURE() << sqlite3_errmsg(db_) << " in " << sql;
+      return rows;
+    }
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      std::vector<std::string> row;
+      for (int i = 0; i < sqlite3_column_count(st); ++i) {
+        const unsigned char* text = sqlite3_column_text(st, i);
+        row.emplace_back(text ? reinterpret_cast<const char*>(text) : "");
+      }
+      rows.push_back(std::move(row));
+    }
+    sqlite3_finalize(st);
+    return rows;
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+double Num(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
+int64_t Int(const std::string& text) { return std::strtoll(text.c_str(), nullptr, 10); }
+
+// Checks the books after a restart; `label` names the round in failure messages.
+void CheckBooks(const std::string& dbPath, const Books& books, const std::string& label) {
+  SCOPED_TRACE(label);
+  const Reader db(dbPath);
+  ASSERT_EQ(db.Rows("PRAGMA integrity_check;").at(0).at(0), "ok");
+
+  // Receipt numbers run 1..N without gaps and match the row ids.
+  std::map<std::string, std::vector<std::string>> receiptByNo;
+  const auto receipts = db.Rows(
+      "SELECT id, receipt_no, member_id, loan_id, COALESCE(ref_code,''), shares_paid_kes, "
+      "welfare_paid_kes, loan_repaid_kes, fines_paid_kes, total_paid_kes, shares_after_kes "
+      "FROM member_receipts ORDER BY id;");
+  for (size_t i = 0; i < receipts.size(); ++i) {
+    const auto& r = receipts[i];
+    ASSERT_EQ(Int(r[0]), static_cast<int64_t>(i + 1)) << "receipt ids have a gap";
+    ASSERT_EQ(Int(r[1].substr(r[1].rfind('-') + 1)), static_cast<int64_t>(i + 1))
+        << "receipt number " << r[1] << " out of sequence";
+    receiptByNo[r[1]] = r;
+  }
+
+  // Every receipt answered 200 is there, as posted.
+  for (const PostedReceipt& p : books.receipts) {
+    auto it = receiptByNo.find(p.receiptNo);
+    ASSERT_NE(it, receiptByNo.end()) << "answered receipt " << p.receiptNo << " is missing";
+    const auto& r = it->second;
+    EXPECT_EQ(Int(r[2]), p.memberId) << p.receiptNo;
+    EXPECT_EQ(r[4], p.refCode) << p.receiptNo;
+    EXPECT_NEAR(Num(r[6]), p.welfare, kTolerance) << p.receiptNo;
+    EXPECT_NEAR(Num(r[8]), p.fines, kTolerance) << p.receiptNo;
+    EXPECT_NEAR(Num(r[5]) + Num(r[7]), p.shares + p.loan, kTolerance) << p.receiptNo;
+    EXPECT_NEAR(Num(r[9]), p.shares + p.welfare + p.loan + p.fines, kTolerance) << p.receiptNo;
+  }
+  // Every fine answered 200 is there, as posted.
+  std::map<int64_t, std::vector<std::string>> fineById;
+  for (auto& f :
+       db.Rows("SELECT id, member_id, amount_kes, entry_kind, status FROM meeting_fines;"))
+    fineById[Int(f[0])] = f;
+  for (const PostedFine& p : books.fines) {
+    auto it = fineById.find(p.id);
+    ASSERT_NE(it, fineById.end()) << "answered meeting fine " << p.id << " is missing";
+    EXPECT_EQ(Int(it->second[1]), p.memberId);
+    EXPECT_NEAR(Num(it->second[2]), p.amount, kTolerance);
+    EXPECT_EQ(it->second[3], p.kind);
+    EXPECT_EQ(it->second[4], p.status);
+  }
+  for (const std::string& loanNo : books.loansIssued)
+    EXPECT_EQ(db.Rows("SELECT 1 FROM loans WHERE loan_no = '" + loanNo + "';").size(), 1u)
+        << "issued loan " << loanNo << " is missing";
+
+  // Each loan: repaid equals its receipts' loan parts; balance and status follow.
+  std::map<int64_t, double> repaidByReceipts, oldestActiveBalance;
+  for (auto& r : db.Rows("SELECT loan_id, SUM(loan_repaid_kes) FROM member_receipts GROUP BY "
+                         "loan_id;"))
+    repaidByReceipts[Int(r[0])] = Num(r[1]);
+  for (auto& l : db.Rows("SELECT id, member_id, total_repayable_kes, amount_repaid_kes, "
+                         "balance_due_kes, status FROM loans ORDER BY id;")) {
+    const double total = Num(l[2]), repaid = Num(l[3]), balance = Num(l[4]);
+    EXPECT_NEAR(repaid, repaidByReceipts[Int(l[0])], kTolerance) << "loan " << l[0];
+    EXPECT_NEAR(balance, total - repaid, kTolerance) << "loan " << l[0];
+    EXPECT_EQ(l[5], balance <= 0.009 ? "CLEARED" : "ACTIVE") << "loan " << l[0];
+    if (l[5] == "ACTIVE") oldestActiveBalance.emplace(Int(l[1]), balance);
+  }
+
+  // Each member: totals equal opening amounts plus their receipts (and paid meeting fines), and
+  // the shares after each receipt follow the same running sum.
+  for (const Member& m : books.members) {
+    const std::string id = std::to_string(m.id);
+    const auto row = db.Rows(
+        "SELECT shares_kes, welfare_kes, fines_paid_kes, active_loan_bal_kes FROM members WHERE "
+        "id = " +
+        id + ";");
+    ASSERT_EQ(row.size(), 1u);
+    double shares = m.openingShares, welfare = m.openingWelfare, fines = 0;
+    for (auto& r : db.Rows("SELECT shares_paid_kes, welfare_paid_kes, fines_paid_kes, "
+                           "shares_after_kes, receipt_no FROM member_receipts WHERE member_id = " +
+                           id + " ORDER BY id;")) {
+      shares += Num(r[0]);
+      welfare += Num(r[1]);
+      fines += Num(r[2]);
+      EXPECT_NEAR(Num(r[3]), shares, kTolerance) << "shares after " << r[4];
+    }
+    fines += Num(
+        db.Rows("SELECT COALESCE(SUM(amount_kes), 0) FROM meeting_fines WHERE member_id = " + id +
+                " AND UPPER(entry_kind) NOT LIKE '%WELFARE%' AND UPPER(entry_kind) "
+                "NOT LIKE '%PAYOUT%' AND UPPER(status) NOT LIKE '%UNPAID%';")
+            .at(0)
+            .at(0));
+    EXPECT_NEAR(Num(row[0][0]), shares, kTolerance) << "shares of member " << id;
+    EXPECT_NEAR(Num(row[0][1]), welfare, kTolerance) << "welfare of member " << id;
+    EXPECT_NEAR(Num(row[0][2]), fines, kTolerance) << "fines of member " << id;
+    auto active = oldestActiveBalance.find(m.id);
+    EXPECT_NEAR(Num(row[0][3]), active == oldestActiveBalance.end() ? 0.0 : active->second,
+                kTolerance)
+        << "active loan balance of member " << id;
+  }
+}
+
+Json PostJson(const Program& program, const std::string& path, const Json& body, long& status) {
+  HttpAnswer a = HttpPost(program.Url(path), body.dump());
+  status = a.error.empty() ? a.status : 0;
+  return status == 0 ? Json() : Json::parse(a.body, nullptr, false);
+}
+
+// Gives every member without an active loan a new one (some with a guarantor). Whole-shilling
+// principals at 5 % for 3 months keep every balance a whole number of shillings.
+void IssueLoans(const Program& program, const std::string& dbPath, Books& books,
+                std::mt19937_64& rng) {
+  std::vector<int64_t> borrowers;
+  {
+    const Reader db(dbPath);
+    for (const Member& m : books.members)
+      if (db.Rows("SELECT 1 FROM loans WHERE status = 'ACTIVE' AND member_id = " +
+                  std::to_string(m.id) + ";")
+              .empty())
+        borrowers.push_back(m.id);
+  }
+  for (int64_t id : borrowers) {
+    const Member& guarantor = books.members[rng() % books.members.size()];
+    long status = 0;
+    Json answer = PostJson(program, "/api/loan",
+                           {{"memberId", id},
+                            {"principalKES", 20 * (500 + static_cast<int>(rng() % 1000))},
+                            {"ratePctPerMonth", 5},
+                            {"monthsTerm", 3},
+                            {"guarantor1Id", rng() % 2 ? guarantor.id : 0},
+                            {"purposeNote", "School fees"}},
+                           status);
+    ASSERT_EQ(status, 200) << answer.dump();
+    books.loansIssued.push_back(answer.at("loanNo").get<std::string>());
+  }
+}
+
+// Posts receipts and meeting fines until a request fails (the program was killed).
+void PostUntilKilled(const Program& program, Books& books, std::mt19937_64& rng, int round) {
+  for (int seq = 0;; ++seq) {
+    const Member& m = books.members[rng() % books.members.size()];
+    auto cents = [&rng](int lo, int hi) {
+      return (lo * 100 + static_cast<int>(rng() % ((hi - lo) * 100))) / 100.0;
+    };
+    const unsigned kind = rng() % 20;
+    long status = 0;
+    if (kind < 3) {
+      PostedFine f{0, m.id, cents(50, 500),
+                   kind == 0 ? "Welfare Payout - Hospital" : "Late Arrival Fine",
+                   kind == 1 ? "UNPAID" : "Paid"};
+      Json answer = PostJson(program, "/api/meeting-fine",
+                             {{"memberId", f.memberId},
+                              {"amountKES", f.amount},
+                              {"entryKind", f.kind},
+                              {"status", f.status}},
+                             status);
+      if (status == 0) return;
+      ASSERT_EQ(status, 200) << answer.dump();
+      f.id = answer.at("id").get<int64_t>();
+      books.fines.push_back(f);
+      continue;
+    }
+    PostedReceipt p;
+    p.memberId = m.id;
+    std::string mode = "CASH";
+    if (kind < 8) {
+      p.shares = cents(100, 5000);  // cash contribution without a code
+    } else if (kind < 12) {
+      mode = "M-Pesa Paybill";
+      p.refCode = "QK" + std::to_string(round) + "X" + std::to_string(seq);
+      p.shares = cents(100, 3000);
+      p.welfare = cents(50, 500);
+      p.fines = kind % 2 ? cents(20, 200) : 0;
+    } else if (kind < 18) {
+      p.loan = 500 + static_cast<double>(rng() % 3500);  // partial repayment
+      p.shares = kind % 2 ? cents(100, 1000) : 0;
+    } else {
+      p.loan = 40000;  // more than any balance: clears the loan, the rest goes to shares
+    }
+    Json answer = PostJson(program, "/api/receipt",
+                           {{"memberId", p.memberId},
+                            {"paymentMode", mode},
+                            {"refCode", p.refCode},
+                            {"sharesKES", p.shares},
+                            {"welfareKES", p.welfare},
+                            {"loanRepayKES", p.loan},
+                            {"finesKES", p.fines},
+                            {"notes", "round " + std::to_string(round)}},
+                           status);
+    if (status == 0) return;
+    ASSERT_EQ(status, 200) << answer.dump();
+    p.receiptNo = answer.at("receiptNo").get<std::string>();
+    books.receipts.push_back(p);
+  }
+}
+
+TEST(CrashConsistency, BooksSurviveSigkillWhilePostingReceipts) {
+  const uint64_t seed = EnvNumber("TANDARO_CRASH_SEED", std::random_device{}());
+  const bool longRun = std::getenv("TANDARO_CRASH_ROUNDS") != nullptr;
+  const int rounds = static_cast<int>(EnvNumber("TANDARO_CRASH_ROUNDS", 20));
+  const auto started = std::chrono::steady_clock::now();
+  std::printf("crash consistency: seed %llu, %d kills (TANDARO_CRASH_SEED / _ROUNDS)\n",
+              static_cast<unsigned long long>(seed), rounds);
+  std::mt19937_64 rng(seed);
+
+  TempDir dir;
+  const std::string appDir = dir.File("app/");
+  std::filesystem::copy(TANDARO_DIST_DIR, appDir, std::filesystem::copy_options::recursive);
+  const std::string dbPath = appDir + "data/tandaro.sqlite3";
+  Books books;
+  Program program(appDir);
+  ASSERT_TRUE(program.Start());
+  for (int i = 0; i < 6; ++i) {
+    Member m{0, 60000 + 2500.0 * i, 150.0 * i};
+    long status = 0;
+    char no[16];
+    std::snprintf(no, sizeof no, "CHM%03d", i + 1);
+    Json answer = PostJson(program, "/api/member",
+                           {{"memberNo", no},
+                            {"fullName", std::string("Member ") + no},
+                            {"openingShares", m.openingShares},
+                            {"openingWelfare", m.openingWelfare}},
+                           status);
+    ASSERT_EQ(status, 200) << answer.dump();
+    m.id = answer.at("memberId").get<int64_t>();
+    books.members.push_back(m);
+  }
+
+  for (int round = 1; round <= rounds; ++round) {
+    if (!longRun && round > 10 &&
+        std::chrono::steady_clock::now() - started > std::chrono::seconds(45)) {
+      std::printf("crash consistency: time bound reached after %d kills\n", round - 1);
+      break;
+    }
+    IssueLoans(program, dbPath, books, rng);
+    if (HasFatalFailure()) return;
+    const auto killAfter = std::chrono::milliseconds(20 + rng() % 600);
+    std::mt19937_64 clientRng(rng());
+    std::thread client([&] { PostUntilKilled(program, books, clientRng, round); });
+    std::this_thread::sleep_for(killAfter);
+    program.Kill();
+    client.join();
+
+    ASSERT_TRUE(program.Start()) << "the program did not come back after kill " << round;
+    CheckBooks(dbPath, books,
+               "after kill " + std::to_string(round) + " of " + std::to_string(rounds));
+    if (HasFatalFailure()) return;
+    // The restarted program serves the same books.
+    HttpAnswer state = HttpGet(program.Url("/api/state"));
+    ASSERT_EQ(state.status, 200);
+    const int64_t inDb =
+        Int(Reader(dbPath).Rows("SELECT COUNT(*) FROM member_receipts;").at(0).at(0));
+    EXPECT_EQ(Json::parse(state.body).at("kpis").at("receiptCount").get<int64_t>(), inDb);
+  }
+  std::printf("crash consistency: %zu receipts and %zu meeting fines answered, %zu loans issued\n",
+              books.receipts.size(), books.fines.size(), books.loansIssued.size());
+}
+
+}  // namespace

@@ -1,0 +1,58 @@
+// Starting the built program in tests: a free loopback port, and the program run headless from
+// its own folder with TANDARO_PORT set, as a user would start it (from another working folder).
+#pragma once
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace tandaro::test {
+
+// A loopback port that was free a moment ago.
+inline int FreePort() {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  socklen_t len = sizeof addr;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  ::close(fd);
+  return ntohs(addr.sin_port);
+}
+
+// Starts appDir + "tandaro --headless" on `port` (this process's environment otherwise), with
+// "/" as its working folder and its standard output written to stdoutPath. Returns the child's
+// process id, or -1 when it could not be started.
+inline pid_t StartHeadless(const std::string& appDir, int port, const std::string& stdoutPath) {
+  std::string exe = appDir + "tandaro";
+  std::string headless = "--headless";
+  char* argv[] = {exe.data(), headless.data(), nullptr};
+  std::vector<std::string> envText;
+  for (char** e = environ; *e; ++e)
+    if (std::string(*e).rfind("TANDARO_PORT=", 0) != 0) envText.emplace_back(*e);
+  envText.push_back("TANDARO_PORT=" + std::to_string(port));
+  std::vector<char*> envp;
+  for (auto& e : envText) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, stdoutPath.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addchdir_np(&actions, "/");
+  pid_t pid = -1;
+  const int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  return rc == 0 ? pid : -1;
+}
+
+}  // namespace tandaro::test
