@@ -11,3 +11,9 @@ if compgen -G "tests/ui/*.test.mjs" >/dev/null; then
   TANDARO_DIST_DIR="$PWD/build/dist" TANDARO_ARTIFACT_DIR="$PWD/build/test-artifacts" \
     node --test --test-concurrency=1 tests/ui/
 fi
+
+# The unit and API tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
+scripts/run_sanitizers.sh
+
+# Each fuzz target for a short, bounded time (scripts/run_fuzz.sh 600 for a long run).
+scripts/run_fuzz.sh 20
