@@ -35,9 +35,7 @@ int main() {
     std::printf("wrk did not run; install it (scripts/bootstrap.sh)\n");
     return 0;
   }
-  std::sort(oursRps.begin(), oursRps.end());
-  std::sort(baseRps.begin(), baseRps.end());
-  const double o = oursRps[1], b = baseRps[1];  // medians of three rounds
+  const double o = tandaro::bench::Median(oursRps), b = tandaro::bench::Median(baseRps);
   tandaro::bench::PrintRow({"HTTP small JSON answer vs minimal libmicrohttpd server", o, b,
                             "req/s", true, ">=0.80"});
   return 0;

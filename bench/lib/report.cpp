@@ -1,5 +1,6 @@
 #include "bench/lib/report.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace tandaro::bench {
@@ -9,6 +10,11 @@ void PrintRow(const BenchRow& row) {
   std::printf("ROW\t%s\t%.2f\t%.2f\t%s\t%.2f\t%s\n", row.name.c_str(), row.figure, row.baseline,
               row.unit.c_str(), ratio, row.target.c_str());
   std::fflush(stdout);
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
 }
 
 }  // namespace tandaro::bench

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace tandaro::bench {
 
@@ -18,5 +19,8 @@ struct BenchRow {
 
 // Prints "ROW<TAB>name<TAB>figure<TAB>baseline<TAB>unit<TAB>ratio<TAB>target" on its own line.
 void PrintRow(const BenchRow& row);
+
+// The middle value of a set of timings (the upper middle for an even count).
+double Median(std::vector<double> values);
 
 }  // namespace tandaro::bench
