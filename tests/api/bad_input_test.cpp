@@ -516,7 +516,7 @@ TEST(BadInput, StatementAmountsAndTexts) {
       "QA5,2026-03-01,0711000001,Jane,NOBODY,1e400",
       "QA6,2026-03-01,0711000001,Jane,CHM001,1e308",
       "QA7,2026-03-01,0711000001,Jane,CHM001-LOAN,4.9e-324",
-      std::string("QA8,2026-03-01,0711000001,Ja\0ne,NOBODY,100", 44),
+      std::string("QA8,2026-03-01,0711000001,Ja\0ne,NOBODY,100", 42),
       "QA9,2026-03-01,0711000001,Jane\xFF,NOBODY,100",
       "QB1,2026-03-01,0711000001," + std::string(70000, 'n') + ",NOBODY,100"};
   for (const std::string& line : lines) {
