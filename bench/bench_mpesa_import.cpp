@@ -16,16 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "bench/lib/raw_sqlite.h"
 #include "bench/lib/report.h"
 #include "ledger/udb.h"
 #include "platform/clock.h"
 
 namespace {
-
-const char* const kPragmas =
-    "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA temp_store=MEMORY; "
-    "PRAGMA cache_size=-8000; PRAGMA mmap_size=33554432; PRAGMA busy_timeout=5000; "
-    "PRAGMA foreign_keys=ON;";
 
 using Clock = std::chrono::steady_clock;
 
@@ -102,13 +98,10 @@ void ResetPeakRss() {
 
 // The baseline: the same per-line statements with raw prepared statements, one commit per line.
 struct Raw {
-  sqlite3* db = nullptr;
-  std::vector<sqlite3_stmt*> all;
+  tandaro::bench::RawSqlite conn;
   sqlite3_stmt *begin, *commit, *rollback, *seen, *lookup, *park, *dup, *member, *loan, *next,
       *updMember, *insert;
-  explicit Raw(const std::string& path) {
-    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    sqlite3_exec(db, kPragmas, nullptr, nullptr, nullptr);
+  explicit Raw(const std::string& path) : conn(path) {
     begin = Prep("BEGIN IMMEDIATE;");
     commit = Prep("COMMIT;");
     rollback = Prep("ROLLBACK;");
@@ -122,22 +115,8 @@ struct Raw {
     updMember = Prep("UPDATE members SET shares_kes = ?1, welfare_kes = ?2, fines_paid_kes = ?3, active_loan_bal_kes = ?4 WHERE id = ?5;");
     insert = Prep("INSERT INTO member_receipts ( receipt_no, member_id, loan_id, payment_mode, ref_code, shares_paid_kes, welfare_paid_kes, loan_repaid_kes, interest_portion_kes, fines_paid_kes, total_paid_kes, shares_after_kes, loan_bal_after_kes, notes, created_at) VALUES (?1,?2,0,'M-Pesa Paybill',?3,?4,0,0,0,0,?5,?6,0,?7,?8);");
   }
-  ~Raw() {
-    for (sqlite3_stmt* s : all) sqlite3_finalize(s);
-    sqlite3_close(db);
-  }
-  sqlite3_stmt* Prep(const char* sql) {
-    sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK)
-      throw std::runtime_error(sqlite3_errmsg(db));
-    all.push_back(s);
-    return s;
-  }
-  static void Run(sqlite3_stmt* s) {
-    while (sqlite3_step(s) == SQLITE_ROW) {
-    }
-    sqlite3_reset(s);
-  }
+  sqlite3_stmt* Prep(const char* sql) { return conn.Prep(sql); }
+  static void Run(sqlite3_stmt* s) { tandaro::bench::RawSqlite::Run(s); }
   static void Text(sqlite3_stmt* s, int i, const std::string& v) {
     sqlite3_bind_text(s, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
   }

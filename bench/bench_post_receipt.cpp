@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/lib/raw_sqlite.h"
 #include "bench/lib/report.h"
 #include "ledger/udb.h"
 #include "platform/clock.h"
@@ -21,11 +22,6 @@
 namespace {
 
 constexpr int kMembers = 1000;
-
-const char* const kPragmas =
-    "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA temp_store=MEMORY; "
-    "PRAGMA cache_size=-8000; PRAGMA mmap_size=33554432; PRAGMA busy_timeout=5000; "
-    "PRAGMA foreign_keys=ON;";
 
 using Clock = std::chrono::steady_clock;
 
@@ -46,13 +42,11 @@ void Seed(const std::string& path) {
 }
 
 struct Raw {
-  sqlite3* db = nullptr;
+  tandaro::bench::RawSqlite conn;
   sqlite3_stmt *begin, *commit, *rollback, *dup, *member, *loan, *next, *updLoan, *updMember,
       *insert, *load;
 
-  explicit Raw(const std::string& path) {
-    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    sqlite3_exec(db, kPragmas, nullptr, nullptr, nullptr);
+  explicit Raw(const std::string& path) : conn(path) {
     begin = Prep("BEGIN IMMEDIATE;");
     commit = Prep("COMMIT;");
     rollback = Prep("ROLLBACK;");
@@ -73,27 +67,12 @@ struct Raw {
         "SELECT r.*, m.member_no, m.full_name FROM member_receipts r JOIN members m ON m.id = "
         "r.member_id WHERE r.receipt_no = ?1 LIMIT 1;");
   }
-  ~Raw() {
-    for (sqlite3_stmt* s : {begin, commit, rollback, dup, member, loan, next, updLoan, updMember,
-                            insert, load})
-      sqlite3_finalize(s);
-    sqlite3_close(db);
-  }
-  sqlite3_stmt* Prep(const char* sql) {
-    sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK)
-      throw std::runtime_error(sqlite3_errmsg(db));
-    return s;
-  }
+  sqlite3_stmt* Prep(const char* sql) { return conn.Prep(sql); }
   static int Step(sqlite3_stmt* s) {
     int rc = sqlite3_step(s);
     return rc;
   }
-  static void Run(sqlite3_stmt* s) {
-    while (sqlite3_step(s) == SQLITE_ROW) {
-    }
-    sqlite3_reset(s);
-  }
+  static void Run(sqlite3_stmt* s) { tandaro::bench::RawSqlite::Run(s); }
   static double Col(sqlite3_stmt* s, int i) { return sqlite3_column_double(s, i); }
 
   // The same reads and writes as posting one receipt.
