@@ -1,7 +1,5 @@
 #include "api/endpoint_support.h"
 
-#include "api/json_writer.h"
-#include "api/uapi.h"
 
 namespace tandaro::api {
 
@@ -10,18 +8,18 @@ const char* const kCheckDetails = "Please check the entered details and try agai
 std::optional<TJson> RequireObject(const THttpRequest& request, THttpResponse& response,
                                    const char* refusal) {
   std::optional<TJson> body = ParseJsonObject(request.body);
-  if (!body) TChamaApiThread::SendJson(FailureJson(refusal), 400, response);
+  if (!body) SendJson(FailureJson(refusal), 400, response);
   return body;
 }
 
 void Refuse(const std::string& message, THttpResponse& response) {
-  TChamaApiThread::SendJson(FailureJson(message), 400, response);
+  SendJson(FailureJson(message), 400, response);
 }
 
 void SendOkWithId(const char* name, int64_t value, THttpResponse& response) {
   TJsonWriter out;
   out.BeginObject().Member("ok", true).Member(name, value).EndObject();
-  TChamaApiThread::SendJson(out.Take(), 200, response);
+  SendJson(out.Take(), 200, response);
 }
 
 }  // namespace tandaro::api

@@ -5,10 +5,16 @@
 #include <optional>
 #include <string>
 
-#include "api/http_types.h"
-#include "api/json_envelope.h"
+#include "http/http_types.h"
+#include "http/json_envelope.h"
+#include "http/json_writer.h"
+#include "http/request_members.h"
+#include "http/senders.h"
 
 namespace tandaro::api {
+
+// The ledger's endpoints are written in the HTTP layer's terms.
+using namespace tandaro::http;
 
 extern const char* const kCheckDetails;  // "Please check the entered details and try again."
 

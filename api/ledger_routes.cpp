@@ -1,5 +1,8 @@
 // The ledger's JSON routes, in the order HandleRequest tries them.
+#include "api/endpoint_support.h"
 #include "api/uapi.h"
+
+using namespace tandaro::api;
 
 void TChamaApiThread::RegisterLedgerRoutes() {
   auto bind = [this](void (TChamaApiThread::*method)(const THttpRequest&, THttpResponse&)) {

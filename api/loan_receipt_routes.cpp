@@ -1,6 +1,6 @@
 // Endpoints that issue loans and post receipts, and that fetch their printable documents.
 #include "api/endpoint_support.h"
-#include "api/request_members.h"
+#include "http/request_members.h"
 #include "api/uapi.h"
 #include "documents/ureceipt.h"
 #include "ledger/udb.h"

@@ -1,9 +1,9 @@
 // Endpoints for the M-Pesa statement (upload, parked payments, template) and the merry-go-round
 // and meeting registers.
 #include "api/endpoint_support.h"
-#include "api/request_members.h"
+#include "http/request_members.h"
 #include "api/uapi.h"
-#include "ledger/text_util.h"
+#include "base/text_util.h"
 #include "ledger/udb.h"
 #include "platform/paths.h"
 

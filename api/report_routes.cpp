@@ -1,9 +1,9 @@
 // Endpoints for the official reports: a preview fragment and the export set on disk.
 #include "api/endpoint_support.h"
-#include "api/request_members.h"
+#include "http/request_members.h"
 #include "api/uapi.h"
 #include "documents/ureceipt.h"
-#include "ledger/text_util.h"
+#include "base/text_util.h"
 
 using namespace tandaro::api;
 

@@ -1,21 +1,17 @@
 // The HTTP transport: libmicrohttpd in thread-per-connection mode, turning its callbacks into
 // THttpRequest / THttpResponse and enforcing the limits the network needs (connection cap, idle
 // timeout, body size).
-#include <arpa/inet.h>
-#include <fcntl.h>
 #include <microhttpd.h>
-#include <netinet/in.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 
 #include "api/uapi.h"
-#include "ledger/udb.h"
+#include "http/senders.h"
+#include "ledger/ledger_host.h"
+#include "platform/net.h"
 #include "platform/paths.h"
-#include "suite/core/uorvane.h"
 
 namespace {
 
@@ -51,9 +47,7 @@ MHD_Result CollectArgument(void* cls, MHD_ValueKind, const char* key, const char
 bool PeerIsLoopback(MHD_Connection* connection) {
   const MHD_ConnectionInfo* info =
       MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
-  if (!info || !info->client_addr || info->client_addr->sa_family != AF_INET) return false;
-  const auto* in = reinterpret_cast<const sockaddr_in*>(info->client_addr);
-  return (ntohl(in->sin_addr.s_addr) >> 24) == 127;
+  return info && tandaro::net::IsLoopbackPeer(info->client_addr);
 }
 
 void FreeBody(void* body) { delete static_cast<std::string*>(body); }
@@ -61,12 +55,12 @@ void FreeBody(void* body) { delete static_cast<std::string*>(body); }
 MHD_Result Queue(MHD_Connection* connection, THttpResponse& answer) {
   MHD_Response* response = nullptr;
   if (!answer.filePath.empty()) {
-    int fd = ::open(answer.filePath.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat info {};
-    if (fd >= 0 && ::fstat(fd, &info) == 0) {
-      response = MHD_create_response_from_fd(static_cast<uint64_t>(info.st_size), fd);
-    } else if (fd >= 0) {
-      ::close(fd);
+    uint64_t size = 0;
+    const int fd = tandaro::paths::OpenRegularFile(answer.filePath, size);
+    // libmicrohttpd owns (and closes) the descriptor from here.
+    if (fd >= 0) {
+      response = MHD_create_response_from_fd(size, fd);
+      if (!response) tandaro::paths::CloseFile(fd);
     }
   }
   if (!response) {
@@ -88,7 +82,7 @@ MHD_Result Queue(MHD_Connection* connection, THttpResponse& answer) {
 
 MHD_Result QueueTooLarge(MHD_Connection* connection) {
   THttpResponse answer;
-  TChamaApiThread::SendJson(tandaro::api::FailureJson("Request body is too large."), 413, answer);
+  tandaro::http::SendJson(tandaro::http::FailureJson("Request body is too large."), 413, answer);
   return Queue(connection, answer);
 }
 
@@ -143,7 +137,7 @@ MHD_Result OnRequest(void* cls, MHD_Connection* connection, const char* url, con
   } catch (const std::exception& e) {
     // Only the framework's own step can get here; its failures are answered like any other.
     answer = THttpResponse{};
-    TChamaApiThread::SendJson(tandaro::api::FailureJson(e.what()), 500, answer);
+    tandaro::http::SendJson(tandaro::http::FailureJson(e.what()), 500, answer);
   }
   return Queue(connection, answer);
 }
@@ -155,20 +149,18 @@ void OnCompleted(void*, MHD_Connection*, void** state, MHD_RequestTerminationCod
 
 }  // namespace
 
-TChamaApiThread::TChamaApiThread(TChamaDB& db, const std::string& appDir, uint16_t port,
-                                 unsigned idleTimeoutSeconds)
-    : db_(db),
+TChamaApiThread::TChamaApiThread(TLedgerHost& ledger, const std::string& appDir, uint16_t port,
+                                 IRequestDispatcher* framework, unsigned idleTimeoutSeconds)
+    : ledger_(ledger),
+      db_(ledger.Db()),
       appDir_(tandaro::paths::WithTrailingSlash(appDir)),
       port_(port),
       idleTimeoutSeconds_(idleTimeoutSeconds),
-      manager_(std::make_unique<TOrvaneManager>("tandaro", kAppName, appDir_, port)) {
+      framework_(framework) {
   RegisterLedgerRoutes();
 }
 
-TChamaApiThread::~TChamaApiThread() {
-  Stop();
-  manager_.reset();
-}
+TChamaApiThread::~TChamaApiThread() { Stop(); }
 
 bool TChamaApiThread::Start() {
   if (daemon_) return true;

@@ -1,6 +1,6 @@
 // Endpoints for the group settings, the group-type presets and the member register.
 #include "api/endpoint_support.h"
-#include "api/request_members.h"
+#include "http/request_members.h"
 #include "api/uapi.h"
 #include "ledger/udb.h"
 

@@ -3,7 +3,7 @@
 #include "ledger/money_text.h"
 #include "ledger/udb.h"
 
-using tandaro::api::TJsonWriter;
+using tandaro::http::TJsonWriter;
 using tandaro::sql::Statement;
 
 namespace {

@@ -1,23 +1,22 @@
 // TChamaApiThread: the local HTTP server of the ledger. It owns the HTTP server (one thread per
-// connection), the request lock that serialises every use of the ledger store, and the framework
-// manager. HandleRequest offers each request to the framework first, then serves the user
-// interface page and its font, then, under the request lock, the ledger's JSON routes.
+// connection) and the ledger's JSON routes. HandleRequest offers each request to the framework's
+// dispatcher first (when one is wired), then serves the user interface's files, then, under the
+// ledger host's request lock, the ledger's routes.
 #pragma once
 
 #include <cstdint>
 #include <functional>
-#include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
-#include "api/http_types.h"
-#include "api/json_envelope.h"
-#include "api/json_writer.h"
+#include "http/dispatcher.h"
+#include "http/http_types.h"
+#include "http/json_envelope.h"
+#include "http/json_writer.h"
 #include "ledger/records.h"
 
 class TChamaDB;
-class TOrvaneManager;
+class TLedgerHost;
 struct MHD_Daemon;
 
 class TChamaApiThread {
@@ -27,13 +26,14 @@ class TChamaApiThread {
   static constexpr unsigned kMaxConnections = 512;
   static constexpr unsigned kIdleTimeoutSeconds = 30;
 
-  // Keeps the (not owned) database, AppDir (trailing "/" ensured) and port, and creates the
-  // framework manager. Nothing listens until Start(). idleTimeoutSeconds bounds how long a
+  // Keeps the (not owned) ledger host, AppDir (trailing "/" ensured), port and dispatcher (not
+  // owned, may be null). Nothing listens until Start(). idleTimeoutSeconds bounds how long a
   // connection may sit without sending, and (with a second more for every 4 KiB received) how
   // long a request body may take to arrive; tests shorten it.
-  TChamaApiThread(TChamaDB& db, const std::string& appDir, uint16_t port,
+  TChamaApiThread(TLedgerHost& ledger, const std::string& appDir, uint16_t port,
+                  IRequestDispatcher* framework = nullptr,
                   unsigned idleTimeoutSeconds = kIdleTimeoutSeconds);
-  // Stops the server, then frees the manager.
+  // Stops the server.
   ~TChamaApiThread();
   TChamaApiThread(const TChamaApiThread&) = delete;
   TChamaApiThread& operator=(const TChamaApiThread&) = delete;
@@ -52,16 +52,12 @@ class TChamaApiThread {
   // Answers one request; also the entry point for tests that bypass the network.
   void HandleRequest(const THttpRequest& request, THttpResponse& response);
 
-  static void SendJson(std::string text, int status, THttpResponse& response);
-
   // The state document: settings, key figures, progress and the ledger's lists, built fresh.
   std::string BuildStateJson();
   // Writes the settings object (the "settings" member of the state document).
-  static void BuildSettingsJson(tandaro::api::TJsonWriter& out, const TChamaSettings& settings);
-  static void AddMilestone(tandaro::api::TJsonWriter& out, const char* code, const char* title,
+  static void BuildSettingsJson(tandaro::http::TJsonWriter& out, const TChamaSettings& settings);
+  static void AddMilestone(tandaro::http::TJsonWriter& out, const char* code, const char* title,
                            const std::string& desc, const char* icon, bool unlocked);
-  static void SendFile(const std::string& filePath, const std::string& contentType,
-                       THttpResponse& response);
 
  private:
   using Handler = std::function<void(const THttpRequest&, THttpResponse&)>;
@@ -97,12 +93,12 @@ class TChamaApiThread {
   void SendLoanVoucher(const TLoanRecord& loan, THttpResponse& response);
   void SendReceiptDocuments(const TChamaReceiptRecord& receipt, THttpResponse& response);
 
-  TChamaDB& db_;
-  std::mutex requestLock_;
+  TLedgerHost& ledger_;
+  TChamaDB& db_;  // the host's store, used by the routes with the host's lock held
   std::string appDir_;
   uint16_t port_;
   unsigned idleTimeoutSeconds_;
-  std::unique_ptr<TOrvaneManager> manager_;
+  IRequestDispatcher* framework_;
   std::vector<Route> routes_;
   MHD_Daemon* daemon_ = nullptr;
 };

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 
-#include "ledger/text_util.h"
+#include "base/text_util.h"
 #include "platform/dynamic_library.h"
+#include "platform/environment.h"
 #include "platform/net.h"
 #include "platform/paths.h"
 #include "platform/signals.h"
@@ -30,15 +30,10 @@ bool ParseInteger(const std::string& text, long long& value) {
 }
 
 std::string FirstIcoIn(const std::string& dir) {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
-    if (entry.is_regular_file(ec) && entry.path().extension() == ".ico")
-      names.push_back(entry.path().filename().string());
+  for (const std::string& name : tandaro::paths::FileNamesIn(dir)) {
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".ico") == 0) return dir + name;
   }
-  if (names.empty()) return {};
-  std::sort(names.begin(), names.end());
-  return dir + names.front();
+  return {};
 }
 
 }  // namespace
@@ -46,7 +41,7 @@ std::string FirstIcoIn(const std::string& dir) {
 void RunLauncher(const LaunchContext& ctx, const std::string& title, const std::string& baseUrl,
                  int width, int height) {
   const std::string url = WaitForServerUrl(baseUrl, kServerWaitMs);
-  if (IsHeadlessRequested(ctx.args, std::getenv("ORVANE_HEADLESS"))) {
+  if (IsHeadlessRequested(ctx.args, tandaro::environment::Value("ORVANE_HEADLESS").value_or("").c_str())) {
     RunHeadless(url);
     return;
   }

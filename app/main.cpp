@@ -9,11 +9,10 @@
 #include <memory>
 #include <string>
 #include <thread>
-#include <unistd.h>
 
-#include "api/uapi.h"
 #include "app/launcher.h"
-#include "ledger/udb.h"
+#include "app/program.h"
+#include "platform/environment.h"
 #include "platform/paths.h"
 #include "platform/signals.h"
 
@@ -25,12 +24,12 @@ constexpr const char* kTitle =
 
 // TANDARO_PORT overrides the port (tests, a second installation); anything unusable is ignored.
 uint16_t ServerPort() {
-  const char* text = std::getenv("TANDARO_PORT");
-  if (!text || !*text) return kDefaultPort;
+  const std::string text = tandaro::environment::Value("TANDARO_PORT").value_or("");
+  if (text.empty()) return kDefaultPort;
   char* end = nullptr;
-  long value = std::strtol(text, &end, 10);
+  long value = std::strtol(text.c_str(), &end, 10);
   if (*end != '\0' || value < 1 || value > 65535) {
-    std::fprintf(stderr, "Ignoring TANDARO_PORT=%s: not a port number.\n", text);
+    std::fprintf(stderr, "Ignoring TANDARO_PORT=%s: not a port number.\n", text.c_str());
     return kDefaultPort;
   }
   return static_cast<uint16_t>(value);
@@ -39,23 +38,22 @@ uint16_t ServerPort() {
 int Run(int argc, char** argv) {
   tandaro::signals::InstallStopHandlers();
   const std::string appDir = tandaro::paths::ExecutableDir();
-  if (::chdir(appDir.c_str()) != 0) std::perror("chdir");
+  if (!tandaro::paths::ChangeWorkingFolder(appDir))
+    std::fprintf(stderr, "Cannot make %s the working folder.\n", appDir.c_str());
 
-  // Declared in this order so that, on every path out (errors included), the server is stopped
-  // and freed before the database closes.
-  auto db = std::make_unique<TChamaDB>(appDir + "data/tandaro.sqlite3");
-  auto server = std::make_unique<TChamaApiThread>(*db, appDir, ServerPort());
-  if (!server->Start())
+  // The program's parts are freed in order on every path out (errors included): the server is
+  // stopped first and the database closes last.
+  auto program = std::make_unique<tandaro::app::TProgram>(appDir, ServerPort());
+  TChamaApiThread& server = program->Server();
+  if (!program->Start())
     std::fprintf(stderr, "Cannot listen on port %u; is another copy running?\n",
-                 static_cast<unsigned>(server->Port()));
+                 static_cast<unsigned>(server.Port()));
   std::this_thread::sleep_for(std::chrono::milliseconds(80));
   const std::string baseUrl =
-      "http://127.0.0.1:" + std::to_string(static_cast<unsigned>(server->Port())) + "/";
+      "http://127.0.0.1:" + std::to_string(static_cast<unsigned>(server.Port())) + "/";
   tandaro::launcher::LaunchContext ctx{std::vector<std::string>(argv + 1, argv + argc), appDir};
   tandaro::launcher::RunLauncher(ctx, kTitle, baseUrl, 1360, 850);
-  server->Stop();
-  server.reset();
-  db.reset();
+  program.reset();
   return 0;
 }
 

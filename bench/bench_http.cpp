@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "api/uapi.h"
+#include "app/program.h"
 #include "bench/lib/load.h"
 #include "bench/lib/report.h"
 #include "ledger/udb.h"
@@ -15,9 +16,9 @@
 int main() {
   const std::string appDir = "/tmp/tandaro-bench-http/";
   tandaro::paths::CreateFolderChain(appDir + "ui");
-  auto db = std::make_unique<TChamaDB>(appDir + "data/tandaro.sqlite3");
-  TChamaApiThread server(*db, appDir, 0);
-  if (!server.Start()) return 1;
+  tandaro::app::TProgram program(appDir, 0);
+  if (!program.Start()) return 1;
+  TChamaApiThread& server = program.Server();
   tandaro::bench::MinimalServer minimal(
       404, "application/json; charset=utf-8",
       "{\"ok\":false,\"error\":\"Requested action is not available.\"}");

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "api/uapi.h"
+#include "app/program.h"
 #include "bench/lib/load.h"
 #include "bench/lib/report.h"
 #include "ledger/udb.h"
@@ -50,10 +51,10 @@ int main(int argc, char** argv) {
   std::filesystem::remove_all(dir);
   auto inProcessDb = std::make_unique<TChamaDB>(dir + "inproc/data/tandaro.sqlite3");
   Seed(*inProcessDb);
-  auto db = std::make_unique<TChamaDB>(dir + "http/data/tandaro.sqlite3");
-  Seed(*db);
-  TChamaApiThread server(*db, dir + "http/", 0);
-  if (!server.Start()) return 1;
+  tandaro::app::TProgram program(dir + "http/", 0);
+  Seed(program.Ledger().Db());
+  if (!program.Start()) return 1;
+  TChamaApiThread& server = program.Server();
 
   const std::string script = dir + "post_receipt.lua";
   std::ofstream(script) << "wrk.method = \"POST\"\n"

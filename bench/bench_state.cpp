@@ -15,6 +15,7 @@
 
 #include "api/uapi.h"
 #include "bench/lib/report.h"
+#include "ledger/ledger_host.h"
 #include "ledger/udb.h"
 
 namespace {
@@ -104,9 +105,10 @@ int main(int argc, char** argv) {
   const int rounds = argc > 2 ? std::atoi(argv[2]) : 15;
   const std::string dir = "/tmp/tandaro-bench-state/";
   std::filesystem::remove_all(dir);
-  TChamaDB db(dir + "data/tandaro.sqlite3");
+  TLedgerHost ledger(dir + "data/tandaro.sqlite3");
+  TChamaDB& db = ledger.Db();
   Fill(db, members);
-  TChamaApiThread server(db, dir, 0);  // not started: the document is built in-process
+  TChamaApiThread server(ledger, dir, 0);  // not started: the document is built in-process
 
   sqlite3* raw = nullptr;
   sqlite3_open_v2(db.DbPath().c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);

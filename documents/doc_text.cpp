@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "ledger/money_text.h"
-#include "ledger/text_util.h"
+#include "base/text_util.h"
 
 namespace tandaro::documents {
 

@@ -3,7 +3,7 @@
 #include "documents/doc_text.h"
 #include "documents/ureceipt.h"
 #include "ledger/money_text.h"
-#include "ledger/text_util.h"
+#include "base/text_util.h"
 
 using tandaro::documents::BrandColor;
 using tandaro::documents::Fill;

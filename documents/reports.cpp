@@ -4,7 +4,7 @@
 #include "documents/doc_text.h"
 #include "documents/report_bodies.h"
 #include "documents/ureceipt.h"
-#include "ledger/text_util.h"
+#include "base/text_util.h"
 #include "ledger/udb.h"
 #include "platform/clock.h"
 

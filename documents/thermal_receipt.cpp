@@ -5,7 +5,7 @@
 #include "documents/doc_text.h"
 #include "documents/ureceipt.h"
 #include "ledger/money_text.h"
-#include "ledger/text_util.h"
+#include "base/text_util.h"
 
 using tandaro::documents::CharCount;
 using tandaro::documents::DropChars;

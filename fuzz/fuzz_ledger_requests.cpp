@@ -16,9 +16,10 @@
 #include <string>
 #include <string_view>
 
-#include "api/json_envelope.h"
+#include "http/json_envelope.h"
 #include "api/uapi.h"
 #include "fuzz/fuzz_support.h"
+#include "ledger/ledger_host.h"
 #include "ledger/udb.h"
 
 using tandaro::fuzz::Check;
@@ -79,8 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string appDir = tandaro::fuzz::ScratchDir() + "app/";
   const std::string dbPath = appDir + "data/tandaro.sqlite3";
   tandaro::fuzz::ResetLedger(dbPath);
-  TChamaDB db(dbPath);
-  TChamaApiThread api(db, appDir, 0);
+  TLedgerHost ledger(dbPath);
+  TChamaDB& db = ledger.Db();
+  TChamaApiThread api(ledger, appDir, 0);
   static const bool trace = std::getenv("TANDARO_FUZZ_TRACE") != nullptr;
 
   std::string_view rest(reinterpret_cast<const char*>(data), size);

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "api/json_envelope.h"
+#include "http/json_envelope.h"
 #include "fuzz/fuzz_support.h"
 #include "ledger/mpesa_csv.h"
 #include "ledger/udb.h"

@@ -4,7 +4,7 @@
 
 #include "ledger/amount_limit.h"
 #include "ledger/money_text.h"
-#include "ledger/text_util.h"
+#include "base/text_util.h"
 #include "ledger/udb.h"
 #include "platform/clock.h"
 

@@ -2,7 +2,7 @@
 // phone numbers comparable (also used by the M-Pesa matching).
 #include "ledger/amount_limit.h"
 #include "ledger/money_text.h"
-#include "ledger/text_util.h"
+#include "base/text_util.h"
 #include "ledger/udb.h"
 #include "platform/clock.h"
 

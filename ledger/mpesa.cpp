@@ -1,10 +1,9 @@
 // M-Pesa statement import and matching: posting statement payments to members by account
 // reference or phone, parking the rest, assigning parked payments later, and the template file.
-#include <fstream>
 
 #include "ledger/mpesa_csv.h"
 #include "ledger/receipt_post.h"
-#include "ledger/text_util.h"
+#include "base/text_util.h"
 #include "ledger/udb.h"
 #include "platform/paths.h"
 
@@ -175,15 +174,5 @@ bool TChamaDB::AssignUnmatched(int64_t unmatchedId, int64_t memberId,
 }
 
 bool TChamaDB::WriteMpesaTemplate(const std::string& csvPath) {
-  const std::string folder = tandaro::paths::ParentFolder(csvPath);
-  try {
-    if (!folder.empty()) tandaro::paths::CreateFolderChain(folder);
-  } catch (const std::exception&) {
-    return false;
-  }
-  std::ofstream out(csvPath, std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  out << kTemplateHeader << "\r\n";
-  out.flush();
-  return static_cast<bool>(out);
+  return tandaro::paths::WriteFileAtomically(csvPath, std::string(kTemplateHeader) + "\r\n");
 }

@@ -1,16 +1,15 @@
 #include "ledger/mpesa_csv.h"
 
-#include <sys/stat.h>
-
 #include <charconv>
 #include <cstdint>
 #include <cmath>
 
+#include "platform/paths.h"
+
 namespace tandaro::ledger {
 
 CsvLineReader::CsvLineReader(const std::string& path) : buf_(64 * 1024) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return;
+  if (tandaro::paths::FolderExists(path)) return;
   file_.reset(std::fopen(path.c_str(), "rb"));
 }
 

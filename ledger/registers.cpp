@@ -1,6 +1,6 @@
 // Merry-go-round turns and meeting entries (fines and welfare payouts).
 #include "ledger/amount_limit.h"
-#include "ledger/text_util.h"
+#include "base/text_util.h"
 #include "ledger/udb.h"
 #include "platform/clock.h"
 

@@ -1,7 +1,7 @@
 // Group settings: the one settings row, its validation on save, and the group-type presets.
 #include <algorithm>
 
-#include "ledger/text_util.h"
+#include "base/text_util.h"
 #include "ledger/udb.h"
 
 using tandaro::text::LowerAscii;

@@ -1,4 +1,4 @@
-// Small network facts the launcher needs.
+// Small network facts the launcher and the server need.
 #pragma once
 
 #include <cstdint>
@@ -7,5 +7,9 @@ namespace tandaro::net {
 
 // Whether a TCP connection to 127.0.0.1 on the port succeeds (the socket is closed again).
 bool ProbeLocalPort(uint16_t port);
+
+// Whether a peer's socket address (a `struct sockaddr`) is an IPv4 loopback address
+// (127.0.0.0/8). Null or any other family is not.
+bool IsLoopbackPeer(const void* socketAddress);
 
 }  // namespace tandaro::net

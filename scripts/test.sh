@@ -3,6 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/bootstrap.sh
+scripts/check_layers.sh
 scripts/build.sh
 (cd build && ctest --output-on-failure -j "$(nproc)")
 

@@ -19,4 +19,11 @@ bool ProbeLocalPort(uint16_t port) {
   return ok;
 }
 
+bool IsLoopbackPeer(const void* socketAddress) {
+  const auto* address = static_cast<const sockaddr*>(socketAddress);
+  if (!address || address->sa_family != AF_INET) return false;
+  const auto* in = reinterpret_cast<const sockaddr_in*>(address);
+  return (ntohl(in->sin_addr.s_addr) >> 24) == 127;
+}
+
 }  // namespace tandaro::net

@@ -1,38 +1,41 @@
 // TOrvaneManager: the application framework's one object. It is offered every request before
 // the ledger sees it and may answer it itself (shared assets, framework routes, the request
-// gate on /api/ paths).
+// gate on /api/ paths). It reaches the ledger only through the ledger port that the program
+// wires in, and guards its own state with its own lock, never held together with the ledger's.
 //
 // Until staff sign-in exists, its gate keeps the group's records on this computer: any /api/
 // request from a peer that is not a loopback address is refused with 403.
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 
-#include "api/http_types.h"
+#include "http/dispatcher.h"
 
-struct TDispatchResult {
-  int status = 200;
-  std::string contentType;
-  std::string body;
-};
+class ILedgerPort;
 
-class TOrvaneManager {
+class TOrvaneManager : public IRequestDispatcher {
  public:
-  TOrvaneManager(std::string appSlug, std::string appName, std::string appDir, uint16_t port);
+  // The ledger port is not owned and may be null where no ledger is wired (tests).
+  TOrvaneManager(std::string appSlug, std::string appName, std::string appDir,
+                 ILedgerPort* ledger);
 
-  // Answers the request when it belongs to the framework (or is refused by its gate) and
-  // returns true; returns false to let the ledger handle it.
-  bool Dispatch(const THttpRequest& request, TDispatchResult& result);
+  bool Dispatch(const THttpRequest& request, THttpResponse& response) override;
 
   const std::string& AppSlug() const { return appSlug_; }
   const std::string& AppName() const { return appName_; }
   const std::string& AppDir() const { return appDir_; }
-  uint16_t Port() const { return port_; }
+
+  // The port the server actually bound, set once it listens (0 before).
+  void SetPort(uint16_t port);
+  uint16_t Port() const;
 
  private:
-  std::string appSlug_;
-  std::string appName_;
-  std::string appDir_;
-  uint16_t port_;
+  const std::string appSlug_;
+  const std::string appName_;
+  const std::string appDir_;
+  ILedgerPort* ledger_;
+  mutable std::mutex lock_;  // the manager lock: guards the fields below
+  uint16_t port_ = 0;
 };

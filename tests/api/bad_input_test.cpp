@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "documents/ureceipt.h"
-#include "ledger/text_util.h"
+#include "base/text_util.h"
 #include "platform/clock.h"
 #include "tests/api/api_client.h"
 #include "tests/support/integrity_check.h"

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/program.h"
 #include "tests/api/api_client.h"
 #include "tests/support/integrity_check.h"
 
@@ -125,10 +126,10 @@ TEST(HostileClients, ThreeHundredIdleHalfOpenConnectionsDoNotDelayANormalRequest
 
 TEST(HostileClients, BodyTrickledOneByteASecondIsCutOffByTheIdleTimeout) {
   TempDir dir;
-  TChamaDB db(dir.File("data/tandaro.sqlite3"));
   const unsigned timeoutSeconds = 2;
-  TChamaApiThread server(db, dir.path(), 0, timeoutSeconds);
-  ASSERT_TRUE(server.Start());
+  tandaro::app::TProgram program(dir.path(), 0, timeoutSeconds);
+  ASSERT_TRUE(program.Start());
+  TChamaApiThread& server = program.Server();
 
   Socket s(server.Port());
   ASSERT_TRUE(s.connected());

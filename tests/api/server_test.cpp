@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "api/json_envelope.h"
+#include "http/json_envelope.h"
 #include "tests/support/http_client.h"
 #include "tests/support/test_server.h"
 
@@ -126,7 +126,7 @@ TEST(ApiServer, ManyClientsAtOnceAreAllAnswered) {
 }
 
 TEST(JsonEnvelope, ParseJsonObjectCases) {
-  using tandaro::api::ParseJsonObject;
+  using tandaro::http::ParseJsonObject;
   EXPECT_FALSE(ParseJsonObject("").has_value());
   EXPECT_FALSE(ParseJsonObject(" \r\n\t ").has_value());
   EXPECT_FALSE(ParseJsonObject("[1,2]").has_value());
@@ -143,7 +143,7 @@ TEST(JsonEnvelope, ParseJsonObjectCases) {
 }
 
 TEST(JsonEnvelope, FailureTextIsAlwaysValidJson) {
-  using tandaro::api::FailureJson;
+  using tandaro::http::FailureJson;
   EXPECT_EQ(FailureJson("Quote \" and \\ and\nline"),
             "{\"ok\":false,\"error\":\"Quote \\\" and \\\\ and\\nline\"}");
   // A message with bytes that are not UTF-8 still gives parseable JSON.

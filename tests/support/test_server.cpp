@@ -7,18 +7,14 @@ namespace tandaro::test {
 TestServer::TestServer() {
   WriteWholeFile(dir_.File("ui/index.html"), "<!doctype html><title>T</title>");
   WriteWholeFile(dir_.File("ui/fontawesome.ttf"), std::string("\0\1\0\0font", 8));
-  db_ = std::make_unique<TChamaDB>(dir_.File("data/tandaro.sqlite3"));
-  server_ = std::make_unique<TChamaApiThread>(*db_, dir_.path(), 0);
-  if (!server_->Start()) throw std::runtime_error("test server could not listen");
+  program_ = std::make_unique<tandaro::app::TProgram>(dir_.path(), 0);
+  if (!program_->Start()) throw std::runtime_error("test server could not listen");
 }
 
-TestServer::~TestServer() {
-  server_.reset();
-  db_.reset();
-}
+TestServer::~TestServer() { program_.reset(); }
 
 std::string TestServer::Url(const std::string& path) const {
-  return "http://127.0.0.1:" + std::to_string(server_->Port()) + path;
+  return "http://127.0.0.1:" + std::to_string(program_->Server().Port()) + path;
 }
 
 }  // namespace tandaro::test

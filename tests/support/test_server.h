@@ -6,6 +6,7 @@
 #include <string>
 
 #include "api/uapi.h"
+#include "app/program.h"
 #include "ledger/udb.h"
 #include "tests/support/temp_dir.h"
 
@@ -17,14 +18,14 @@ class TestServer {
   ~TestServer();
 
   std::string Url(const std::string& path) const;
-  TChamaDB& db() { return *db_; }
-  TChamaApiThread& server() { return *server_; }
+  TChamaDB& db() { return program_->Ledger().Db(); }
+  TChamaApiThread& server() { return program_->Server(); }
+  tandaro::app::TProgram& program() { return *program_; }
   const TempDir& appDir() const { return dir_; }
 
  private:
   TempDir dir_;
-  std::unique_ptr<TChamaDB> db_;
-  std::unique_ptr<TChamaApiThread> server_;
+  std::unique_ptr<tandaro::app::TProgram> program_;
 };
 
 }  // namespace tandaro::test

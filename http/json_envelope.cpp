@@ -1,9 +1,9 @@
-#include "api/json_envelope.h"
+#include "http/json_envelope.h"
 
-#include "api/json_writer.h"
-#include "ledger/text_util.h"
+#include "http/json_writer.h"
+#include "base/text_util.h"
 
-namespace tandaro::api {
+namespace tandaro::http {
 
 std::string FailureJson(const std::string& message) {
   std::string out = "{\"ok\":false,\"error\":";
@@ -19,4 +19,4 @@ std::optional<TJson> ParseJsonObject(const std::string& body) {
   return value;
 }
 
-}  // namespace tandaro::api
+}  // namespace tandaro::http

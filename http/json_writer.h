@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tandaro::api {
+namespace tandaro::http {
 
 class TJsonWriter {
  public:
@@ -58,4 +58,4 @@ void AppendJsonString(std::string& out, std::string_view text);
 // non-finite values, which JSON cannot carry, as null.
 void AppendJsonNumber(std::string& out, double value);
 
-}  // namespace tandaro::api
+}  // namespace tandaro::http

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "api/json_envelope.h"
+#include "http/json_envelope.h"
 
-namespace tandaro::api {
+namespace tandaro::http {
 
 std::string TextMember(const TJson& body, const char* name, const std::string& fallback = "");
 double NumberMember(const TJson& body, const char* name, double fallback = 0);
@@ -19,4 +19,4 @@ int64_t IntMember(const TJson& body, const char* name, int64_t fallback = 0);
 // A query-string value read as an integer: 0 when empty or not a whole number.
 int64_t QueryInt(const std::string& text);
 
-}  // namespace tandaro::api
+}  // namespace tandaro::http

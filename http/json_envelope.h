@@ -9,7 +9,7 @@
 
 using TJson = nlohmann::json;
 
-namespace tandaro::api {
+namespace tandaro::http {
 
 // {"ok":false,"error":<message>} with invalid UTF-8 replaced so the answer is always valid JSON.
 std::string FailureJson(const std::string& message);
@@ -18,4 +18,4 @@ std::string FailureJson(const std::string& message);
 // object gives nothing; a body that is not valid JSON throws the parser's error.
 std::optional<TJson> ParseJsonObject(const std::string& body);
 
-}  // namespace tandaro::api
+}  // namespace tandaro::http

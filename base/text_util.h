@@ -1,4 +1,4 @@
-// Small text helpers shared by the ledger: trimming as the ledger understands it (every
+// Small text helpers shared by every layer: trimming as the ledger understands it (every
 // character with code 32 or below) and ASCII-only case mapping.
 #pragma once
 

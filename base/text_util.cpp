@@ -1,4 +1,4 @@
-#include "ledger/text_util.h"
+#include "base/text_util.h"
 
 namespace tandaro::text {
 

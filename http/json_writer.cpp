@@ -1,9 +1,9 @@
-#include "api/json_writer.h"
+#include "http/json_writer.h"
 
 #include <charconv>
 #include <cmath>
 
-namespace tandaro::api {
+namespace tandaro::http {
 namespace {
 
 // Length of the valid UTF-8 sequence starting at s[i], or 0 when the bytes there are malformed
@@ -172,4 +172,4 @@ TJsonWriter& TJsonWriter::Null() {
   return *this;
 }
 
-}  // namespace tandaro::api
+}  // namespace tandaro::http

@@ -1,4 +1,4 @@
-#include "api/http_types.h"
+#include "http/http_types.h"
 
 std::string THttpRequest::QueryValue(const std::string& name) const {
   for (const auto& [key, value] : query)

@@ -1,11 +1,11 @@
-#include "api/request_members.h"
+#include "http/request_members.h"
 
 #include <charconv>
 #include <cmath>
 
-#include "ledger/text_util.h"
+#include "base/text_util.h"
 
-namespace tandaro::api {
+namespace tandaro::http {
 
 std::string TextMember(const TJson& body, const char* name, const std::string& fallback) {
   auto it = body.find(name);
@@ -44,4 +44,4 @@ int64_t QueryInt(const std::string& text) {
   return value;
 }
 
-}  // namespace tandaro::api
+}  // namespace tandaro::http

@@ -1,0 +1,29 @@
+#include "app/program.h"
+
+#include "platform/paths.h"
+
+namespace tandaro::app {
+
+void TLedgerPort::RunExclusive(const std::function<void()>& step) {
+  auto lock = host_.Lock();
+  step();
+}
+
+TProgram::TProgram(const std::string& appDir, uint16_t port, unsigned idleTimeoutSeconds)
+    : ledger_(tandaro::paths::WithTrailingSlash(appDir) + "data/tandaro.sqlite3"),
+      port_(ledger_),
+      manager_(kAppSlug, TChamaApiThread::kAppName, tandaro::paths::WithTrailingSlash(appDir),
+               &port_),
+      server_(ledger_, appDir, port, &manager_, idleTimeoutSeconds) {}
+
+TProgram::~TProgram() { Stop(); }
+
+bool TProgram::Start() {
+  if (!server_.Start()) return false;
+  manager_.SetPort(server_.Port());
+  return true;
+}
+
+void TProgram::Stop() { server_.Stop(); }
+
+}  // namespace tandaro::app

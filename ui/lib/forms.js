@@ -1,0 +1,37 @@
+// Form plumbing shared by the screens: the message box under a form, one submission at a
+// time, and reading numbers and dates from inputs.
+import { $$ } from "./dom.js";
+import { html, icon, setHtml } from "./html.js";
+
+export function msgBox(box, text, kind) {
+  box.className = "form-msg" + (text ? " " + (kind || "bad") : "");
+  setHtml(box, text ? html`${icon(kind === "ok" ? "circle-check" : "circle-exclamation")}<span>${text}</span>` : html``);
+}
+export function formMsg(form, text, kind) { msgBox(form.querySelector(".form-msg"), text, kind); }
+
+// Runs one submission at a time per form (no double posting), keeping the input on refusal.
+export function onSubmit(form, handler) {
+  form.addEventListener("submit", async event => {
+    event.preventDefault();
+    if (form.dataset.busy) return;
+    form.dataset.busy = "1";
+    const buttons = $$("button[type=submit], button:not([type])", form);
+    buttons.forEach(b => b.disabled = true);
+    formMsg(form, "");
+    try { await handler(); }
+    finally { delete form.dataset.busy; buttons.forEach(b => b.disabled = false); }
+  });
+}
+
+export async function busyButton(button, fn) {
+  if (button.disabled) return;
+  button.disabled = true;
+  try { await fn(); } finally { button.disabled = false; }
+}
+
+export function numberOf(input) { const v = Number(String(input.value).trim()); return Number.isFinite(v) ? v : 0; }
+
+export function todayText() {
+  const d = new Date();
+  return d.getFullYear() + "-" + String(d.getMonth() + 1).padStart(2, "0") + "-" + String(d.getDate()).padStart(2, "0");
+}

@@ -1,0 +1,83 @@
+// A sortable, filterable, paged data table. Columns are {key, label, num, wrap, sortable,
+// html(row), sort(row)}: `label` may be a function (for the group's own words), `html` returns
+// an html`…` result for the cell, otherwise the cell shows row[key] as text.
+import { $ } from "./dom.js";
+import { html, icon, setHtml } from "./html.js";
+
+// Texts sort as people read them: case-blind, and "Member 2" before "Member 10".
+const collator = new Intl.Collator("en", { numeric: true, sensitivity: "base" });
+
+export class DataTable {
+  constructor(host, { columns, pageSize = 0, empty = "Nothing here yet.", caption = "" }) {
+    this.host = host; this.columns = columns; this.pageSize = pageSize; this.empty = empty; this.caption = caption;
+    this.rows = []; this.sorted = []; this.view = []; this.sortKey = null; this.sortDir = 1; this.page = 0; this.filterText = "";
+    setHtml(host, html`<div class="table-wrap" role="region" tabindex="0" aria-label="${caption}"><table class="data"><thead><tr></tr></thead><tbody></tbody></table></div><div class="pager"></div>`);
+    this.thead = $("thead tr", host); this.tbody = $("tbody", host); this.pager = $(".pager", host);
+    this.thead.addEventListener("click", e => { const b = e.target.closest("button[data-key]"); if (b) this.sortBy(b.dataset.key); });
+    this.pager.addEventListener("click", e => {
+      const b = e.target.closest("button[data-page]"); if (!b) return;
+      this.page += Number(b.dataset.page); this.renderBody();
+    });
+  }
+  setRows(rows) { this.rows = rows; this.resort(); }
+  sortBy(key) {
+    if (this.sortKey === key) this.sortDir = -this.sortDir; else { this.sortKey = key; this.sortDir = 1; }
+    this.resort();
+  }
+  resort() {
+    const col = this.columns.find(c => c.key === this.sortKey);
+    if (!col) this.sorted = this.rows;
+    else {
+      const get = col.sort || (r => r[col.key]);
+      const dir = this.sortDir;
+      const keyed = this.rows.map(r => [get(r), r]);
+      keyed.sort((a, b) => dir * (typeof a[0] === "string" ? collator.compare(a[0], b[0]) : (a[0] < b[0] ? -1 : a[0] > b[0] ? 1 : 0)));
+      this.sorted = keyed.map(k => k[1]);
+    }
+    this.applyFilter();
+  }
+  // Whitespace-separated words must all appear in the row's _key.
+  filter(text) { this.filterText = text; this.page = 0; this.applyFilter(); }
+  applyFilter() {
+    const words = this.filterText.toLowerCase().split(/\s+/).filter(Boolean);
+    this.view = words.length ? this.sorted.filter(r => { const k = r._key || ""; for (const w of words) if (!k.includes(w)) return false; return true; }) : this.sorted;
+    this.render();
+  }
+  render() {
+    setHtml(this.thead, html`${this.columns.map(c => this.headCell(c))}`);
+    this.renderBody();
+  }
+  headCell(c) {
+    const label = typeof c.label === "function" ? c.label() : c.label;
+    const cls = c.num ? "num" : "";
+    if (c.sortable === false) return html`<th class="${cls}" scope="col">${label}</th>`;
+    if (this.sortKey !== c.key) return html`<th class="${cls}" scope="col"><button type="button" data-key="${c.key}">${label}${icon("sort")}</button></th>`;
+    const up = this.sortDir > 0;
+    return html`<th class="${cls}" scope="col" aria-sort="${up ? "ascending" : "descending"}"><button type="button" data-key="${c.key}">${label}${icon(up ? "sort-up" : "sort-down")}</button></th>`;
+  }
+  renderBody() {
+    const total = this.view.length;
+    let start = 0, end = total;
+    if (this.pageSize) {
+      const pages = Math.max(1, Math.ceil(total / this.pageSize));
+      this.page = Math.min(Math.max(0, this.page), pages - 1);
+      start = this.page * this.pageSize; end = Math.min(total, start + this.pageSize);
+    }
+    const rows = [];
+    for (let i = start; i < end; i++) {
+      const r = this.view[i];
+      rows.push(html`<tr>${this.columns.map(c => html`<td class="${c.num ? "num" : ""}${c.wrap ? " wrap" : ""}">${c.html ? c.html(r) : r[c.key]}</td>`)}</tr>`);
+    }
+    if (!total) rows.push(html`<tr><td class="empty" colspan="${this.columns.length}">${this.filterText ? "No match for \u201c" + this.filterText + "\u201d." : this.empty}</td></tr>`);
+    setHtml(this.tbody, html`${rows}`);
+    setHtml(this.pager, this.pagerHtml(total, start, end));
+  }
+  pagerHtml(total, start, end) {
+    if (this.pageSize && total > this.pageSize) {
+      return html`<span>Showing ${start + 1}\u2013${end} of ${total.toLocaleString("en-US")}</span>\
+<button type="button" class="secondary small" data-page="-1" ${this.page === 0 ? "disabled" : ""} aria-label="Previous page">${icon("chevron-left")}Previous</button>\
+<button type="button" class="secondary small" data-page="1" ${end >= total ? "disabled" : ""} aria-label="Next page">Next${icon("chevron-right")}</button>`;
+    }
+    return total && this.pageSize ? html`<span>${total.toLocaleString("en-US")} shown</span>` : html``;
+  }
+}

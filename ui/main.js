@@ -1,0 +1,69 @@
+// Starts the page: registers the screens, builds the navigation and one section per screen,
+// loads the ledger's state and routes between screens by the address's #hash
+// ("#reports/member/12" opens Reports with the arguments ["member", "12"]).
+import { $, $$ } from "./lib/dom.js";
+import { html, icon, setHtml } from "./lib/html.js";
+import { applyBranding } from "./lib/brand.js";
+import { refresh, state, watchState } from "./lib/store.js";
+import dashboard from "./screens/dashboard.js";
+import members from "./screens/members.js";
+import loans from "./screens/loans.js";
+import receipts from "./screens/receipts.js";
+import mpesa from "./screens/mpesa.js";
+import merry from "./screens/merry.js";
+import meetings from "./screens/meetings.js";
+import reports from "./screens/reports.js";
+import settings from "./screens/settings.js";
+
+// Navigation order. A screen is { id, title, icon, word?, navBadge?, markup(), init?(root),
+// render(state), route?(args) }: `word` lets the title follow the group's own words,
+// `navBadge` is markup placed after the title in the navigation.
+const SCREENS = [dashboard, members, loans, receipts, mpesa, merry, meetings, reports, settings];
+const byId = new Map(SCREENS.map(s => [s.id, s]));
+let current = SCREENS[0];
+
+function navItem(s) {
+  const title = s.word ? html`<span data-word="${s.word}">${s.title}</span>` : s.title;
+  return html`<li><a href="#${s.id}" data-screen="${s.id}">${icon(s.icon)}${title}${s.navBadge ? html` ${s.navBadge}` : ""}</a></li>`;
+}
+
+function buildScreens() {
+  setHtml($("#nav-list"), html`${SCREENS.map(navItem)}`);
+  const main = $("#main");
+  for (const s of SCREENS) {
+    const section = document.createElement("section");
+    section.className = "screen";
+    section.id = "screen-" + s.id;
+    section.hidden = true;
+    section.setAttribute("aria-labelledby", "h-" + s.id);
+    setHtml(section, s.markup());
+    main.append(section);
+  }
+  for (const s of SCREENS) s.init?.($("#screen-" + s.id));
+}
+
+function renderCurrent() { if (state) current.render(state); }
+
+function route(focus) {
+  const parts = location.hash.replace(/^#/, "").split("/");
+  current = byId.get(parts[0]) || SCREENS[0];
+  for (const s of SCREENS) $("#screen-" + s.id).hidden = s !== current;
+  for (const a of $$("nav.side a")) { if (a.dataset.screen === current.id) a.setAttribute("aria-current", "page"); else a.removeAttribute("aria-current"); }
+  renderCurrent();
+  if (state && current.route) current.route(parts.slice(1));
+  const link = $(`nav.side a[data-screen="${current.id}"]`);
+  if (link) link.scrollIntoView({ block: "nearest", inline: "nearest" });
+  if (focus) { $("#h-" + current.id).focus({ preventScroll: true }); window.scrollTo(0, 0); }
+}
+
+watchState({
+  loaded(loaded) { $("#banner").hidden = true; applyBranding(loaded); renderCurrent(); },
+  failed(message) { $("#banner-text").textContent = message; $("#banner").hidden = false; },
+});
+
+buildScreens();
+window.addEventListener("hashchange", () => route(true));
+$("#banner-retry").addEventListener("click", () => refresh());
+route(false);
+// Route again once the state is there, so "#reports/member/12" can open that passbook.
+refresh().then(ok => { if (ok) route(false); });

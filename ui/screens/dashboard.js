@@ -1,0 +1,82 @@
+// Dashboard: the group's figures at a glance, its progress milestones and three charts.
+import { $ } from "../lib/dom.js";
+import { html, icon, setHtml } from "../lib/html.js";
+import { kes, pct } from "../lib/money.js";
+import { donutChart, barChart, CHART_COLORS } from "../lib/charts.js";
+import { word } from "../lib/store.js";
+
+// The share chart names this many members; the rest are summed as "N others".
+const TOP_MEMBERS = 8;
+
+function kpiCards(k, s) {
+  const cards = [
+    [word("sharesLabel"), kes(k.totalSharesKES)],
+    [word("welfareLabel"), kes(k.totalWelfareKES)],
+    [word("fineLabel"), kes(k.totalFinesKES)],
+    ["Loan interest earned", kes(k.totalLoanInterestEarnedKES)],
+    ["Dividend pool (gross)", kes(k.dividendPoolGrossKES)],
+    ["Distributable dividend", kes(k.dividendDistributableKES), `after ${s.reserveRetainPct}% reserve`],
+    ["Loans out (principal)", kes(k.activeLoanPrincipalOutKES)],
+    ["Loan balance due", kes(k.activeLoanBalanceDueKES)],
+    ["Money received", kes(k.totalCashAndMpesaInKES), `M-Pesa ${kes(k.mpesaInKES)}`],
+    [word("memberPlural"), k.memberCount.toLocaleString("en-US")],
+    ["Loans", `${k.activeLoanCount} active`, `${k.clearedLoanCount} cleared`],
+    ["Receipts", k.receiptCount.toLocaleString("en-US"), k.unmatchedMpesaCount ? `${k.unmatchedMpesaCount} M-Pesa payments parked` : "no parked M-Pesa payments"],
+  ];
+  return html`${cards.map(([label, value, sub]) => html`<div class="kpi"><div class="k">${label}</div><div class="v">${value}</div>${sub ? html`<div class="s">${sub}</div>` : ""}</div>`)}`;
+}
+
+function milestone(m) {
+  const lock = m.unlocked ? html`${icon("lock-open")} Unlocked` : html`${icon("lock")} Locked`;
+  return html`<li class="${m.unlocked ? "on" : ""}"><i class="fa ${m.icon}" aria-hidden="true"></i><div><b>${m.title}</b><small>${m.desc}</small><small class="state">${lock}</small></div></li>`;
+}
+
+function shareChart(state) {
+  const k = state.kpis;
+  const weight = amount => k.totalSharesKES > 0 ? amount * 100 / k.totalSharesKES : 0;
+  const bars = state.members.slice(0, TOP_MEMBERS).filter(m => m.sharesKES > 0)
+    .map(m => ({ label: m.fullName, value: m.shareWeightPct, text: pct(m.shareWeightPct) + " · " + kes(m.sharesKES) }));
+  const rest = state.members.slice(TOP_MEMBERS).reduce((sum, m) => sum + m.sharesKES, 0);
+  if (rest > 0) bars.push({ label: `${state.members.length - TOP_MEMBERS} others`, value: weight(rest), text: pct(weight(rest)) + " · " + kes(rest), color: "#94a3b8" });
+  return bars.length ? barChart(bars, { unit: pct }) : html`<p class="empty-note">No ${word("sharesLabel")} recorded yet.</p>`;
+}
+
+export default {
+  id: "dashboard",
+  title: "Dashboard",
+  icon: "gauge-high",
+  markup() {
+    return html`
+      <div class="screen-head"><h2 id="h-dashboard" tabindex="-1">Dashboard</h2><p>The group's position at a glance.</p></div>
+      <div class="kpis" id="kpis"></div>
+      <div class="card">
+        <h3><i class="fa fa-shield-halved" aria-hidden="true"></i>Progress</h3>
+        <div class="status-label" id="status-label"></div>
+        <div class="progress-bar" role="progressbar" aria-label="Share backing" aria-valuemin="0" aria-valuemax="100" id="backing-bar"><div></div></div>
+        <ul class="milestones" id="milestones"></ul>
+      </div>
+      <div class="grid2">
+        <div class="card chart"><h3><i class="fa fa-money-bill-wave" aria-hidden="true"></i>Money in by channel</h3><div id="chart-channels"></div></div>
+        <div class="card chart"><h3><i class="fa fa-chart-pie" aria-hidden="true"></i><span>Share of the capital by <span data-word="memberSingular">member</span></span></h3><div id="chart-shares"></div></div>
+      </div>
+      <div class="card chart"><h3><i class="fa fa-coins" aria-hidden="true"></i>Where the group's money stands</h3><div id="chart-funds"></div></div>`;
+  },
+  render(state) {
+    const k = state.kpis, p = state.progress;
+    setHtml($("#kpis"), kpiCards(k, state.settings));
+    $("#status-label").textContent = p.statusLabel;
+    const bar = $("#backing-bar");
+    bar.setAttribute("aria-valuenow", String(p.backingPct));
+    bar.firstElementChild.style.width = Math.min(100, Math.max(0, p.backingPct)) + "%";
+    setHtml($("#milestones"), html`${p.milestones.map(milestone)}`);
+    setHtml($("#chart-channels"), donutChart([{ label: "M-Pesa", value: k.mpesaInKES }, { label: "Bank & cash", value: k.bankCashInKES }], "Received", kes(k.totalCashAndMpesaInKES)));
+    setHtml($("#chart-shares"), shareChart(state));
+    setHtml($("#chart-funds"), barChart([
+      { label: word("sharesLabel"), value: k.totalSharesKES, color: CHART_COLORS[0] },
+      { label: word("welfareLabel"), value: k.totalWelfareKES, color: CHART_COLORS[1] },
+      { label: word("fineLabel"), value: k.totalFinesKES, color: CHART_COLORS[2] },
+      { label: "Loan balance due", value: k.activeLoanBalanceDueKES, color: CHART_COLORS[4] },
+      { label: "Distributable dividend", value: k.dividendDistributableKES, color: CHART_COLORS[3] },
+    ]));
+  },
+};

@@ -1,0 +1,122 @@
+// Loans: issue a loan with live guidance on the lending rules, open a loan's voucher, and the
+// loan book.
+import { $ } from "../lib/dom.js";
+import { html, icon, setHtml, trusted } from "../lib/html.js";
+import { money } from "../lib/money.js";
+import { apiGet, apiPost } from "../lib/api.js";
+import { formMsg, onSubmit, numberOf } from "../lib/forms.js";
+import { DataTable } from "../lib/table.js";
+import { makePicker } from "../lib/picker.js";
+import { showDocument } from "../lib/document.js";
+import { loanGuidance } from "../lib/loan-rules.js";
+import { state, membersById, word, refresh } from "../lib/store.js";
+
+const COLUMNS = [
+  { key: "loanNo", label: "Loan no." },
+  { key: "memberName", label: "Borrower", html: l => html`<strong>${l.memberName}</strong> <span class="tag">${l.memberNo}</span>` },
+  { key: "principalKES", label: "Principal", num: true, html: l => money(l.principalKES) },
+  { key: "ratePctPerMonth", label: "Terms", html: l => `${l.ratePctPerMonth}% × ${l.monthsTerm} mo` },
+  { key: "totalRepayableKES", label: "Total repayable", num: true, html: l => money(l.totalRepayableKES) },
+  { key: "amountRepaidKES", label: "Repaid", num: true, html: l => money(l.amountRepaidKES) },
+  { key: "balanceDueKES", label: "Balance", num: true, html: l => money(l.balanceDueKES) },
+  { key: "guarantor1Name", label: "Guarantors", html: l => [l.guarantor1Name, l.guarantor2Name].filter(Boolean).join(", ") },
+  { key: "status", label: "Status", html: l => html`<span class="tag ${l.status === "CLEARED" ? "ok" : "warn"}">${l.status}</span>` },
+  { key: "issuedAt", label: "Issued" },
+  { key: "view", label: "", sortable: false, html: l => html`<button type="button" class="secondary small" data-voucher="${l.loanNo}">${icon("eye")}Voucher</button>` },
+];
+
+function showVoucher(data) {
+  showDocument($("#loan-doc"), { title: `Loan voucher ${data.loanNo}`, doc: trusted(data.loanCertHTML), printLabel: "Print voucher" });
+}
+
+export default {
+  id: "loans",
+  title: "Loans",
+  icon: "hand-holding-dollar",
+  markup() {
+    return html`
+      <div class="screen-head"><h2 id="h-loans" tabindex="-1">Loans</h2><p>Loans backed by the borrower's own <span data-word="sharesLabel">shares</span> and up to two guarantors, at flat monthly interest.</p></div>
+      <div class="card">
+        <h3><i class="fa fa-hand-holding-dollar" aria-hidden="true"></i>Issue a loan</h3>
+        <form id="loan-form" novalidate>
+          <div class="grid2">
+            <div class="fields">
+              <div class="field wide" data-picker="loan-borrower" data-label="Borrower"></div>
+              <div class="field"><label for="l-principal">Principal (KES)</label><input id="l-principal" name="principalKES" type="number" step="0.01" min="0" inputmode="decimal"></div>
+              <div class="field"><label for="l-rate">Flat interest per month (%)</label><input id="l-rate" name="ratePctPerMonth" type="number" step="0.01" min="0" inputmode="decimal"></div>
+              <div class="field"><label for="l-months">Term (months)</label><input id="l-months" name="monthsTerm" type="number" step="1" min="1" value="3" inputmode="numeric"></div>
+              <div class="field wide" data-picker="loan-g1" data-label="First guarantor"></div>
+              <div class="field wide" data-picker="loan-g2" data-label="Second guarantor (optional)"></div>
+              <div class="field wide"><label for="l-purpose">Purpose</label><input id="l-purpose" name="purposeNote" autocomplete="off"></div>
+            </div>
+            <aside class="guidance-box" aria-labelledby="h-guidance">
+              <h4 id="h-guidance"><i class="fa fa-shield-halved" aria-hidden="true"></i>Guidance before you issue</h4>
+              <p class="hint">Worked out from the register; the ledger checks again when you issue.</p>
+              <div id="loan-guidance" aria-live="polite"></div>
+            </aside>
+          </div>
+          <div class="actions"><button type="submit" class="primary"><i class="fa fa-check" aria-hidden="true"></i>Issue loan</button></div>
+          <div class="form-msg" role="alert"></div>
+        </form>
+      </div>
+      <div class="card" id="loan-doc-card" hidden><div id="loan-doc"></div></div>
+      <div class="card">
+        <h3><i class="fa fa-book" aria-hidden="true"></i>Loan book</h3>
+        <form id="loan-lookup" class="toolbar" novalidate>
+          <div class="field" style="flex:1;max-width:320px"><label for="loan-lookup-no">Open a voucher by loan number</label><input id="loan-lookup-no" name="no" placeholder="LN-2026-0001" autocomplete="off"></div>
+          <button type="submit" class="secondary" style="align-self:flex-end"><i class="fa fa-eye" aria-hidden="true"></i>Open voucher</button>
+          <div class="form-msg" role="alert" style="flex-basis:100%"></div>
+        </form>
+        <div id="loan-table"></div>
+      </div>`;
+  },
+  init() {
+    const update = () => this.guidance();
+    this.borrower = makePicker("loan-borrower", { onChange: update });
+    this.g1 = makePicker("loan-g1", { onChange: update, exclude: () => [this.borrower.value] });
+    this.g2 = makePicker("loan-g2", { onChange: update, exclude: () => [this.borrower.value, this.g1.value] });
+    const form = $("#loan-form");
+    ["l-principal", "l-rate", "l-months"].forEach(id => $("#" + id).addEventListener("input", update));
+    onSubmit(form, () => this.issue(form));
+    const lookup = $("#loan-lookup");
+    onSubmit(lookup, async () => this.openVoucher(lookup.elements.no.value.trim(), lookup));
+    this.table = new DataTable($("#loan-table"), { pageSize: 20, caption: "Loan book", empty: "No loans issued yet.", columns: COLUMNS });
+    $("#loan-table").addEventListener("click", e => { const b = e.target.closest("[data-voucher]"); if (b) this.openVoucher(b.dataset.voucher, lookup); });
+  },
+  async issue(form) {
+    const f = form.elements;
+    const body = { memberId: this.borrower.value, principalKES: numberOf(f.principalKES), ratePctPerMonth: f.ratePctPerMonth.value.trim() === "" ? -1 : numberOf(f.ratePctPerMonth),
+      monthsTerm: Math.trunc(numberOf(f.monthsTerm)), guarantor1Id: this.g1.value, guarantor2Id: this.g2.value, purposeNote: f.purposeNote.value };
+    const answer = await apiPost("/api/loan", body);
+    if (!answer.ok) { formMsg(form, answer.error); return; }
+    showVoucher(answer.data);
+    form.reset(); this.borrower.clear(); this.g1.clear(); this.g2.clear();
+    await refresh();
+    formMsg(form, `Loan ${answer.data.loanNo} issued.`, "ok");
+  },
+  async openVoucher(no, form) {
+    formMsg(form, "");
+    const answer = await apiGet("/api/loan-view?no=" + encodeURIComponent(no));
+    if (!answer.ok) { formMsg(form, answer.error); return; }
+    showVoucher(answer.data);
+    $("#loan-doc-card").scrollIntoView({ block: "start" });
+  },
+  render(state) {
+    $("#l-rate").placeholder = `${state.settings.defaultMonthlyRatePct} (group default)`;
+    this.table.setRows(state.loans);
+    this.guidance();
+  },
+  guidance() {
+    const out = $("#loan-guidance");
+    const borrower = membersById.get(this.borrower.value);
+    if (!borrower) { setHtml(out, html`<p class="empty-note">Choose the borrower to see the loan limit and the cover needed.</p>`); return; }
+    const settings = state.settings;
+    const rateInput = $("#l-rate");
+    const rate = rateInput.value.trim() === "" || numberOf(rateInput) < 0 ? settings.defaultMonthlyRatePct : numberOf(rateInput);
+    setHtml(out, loanGuidance({
+      borrower, g1: membersById.get(this.g1.value), g2: membersById.get(this.g2.value),
+      principal: numberOf($("#l-principal")), rate, months: Math.max(1, Math.trunc(numberOf($("#l-months"))) || 1),
+      settings, sharesWord: word("sharesLabel"),
+    }));
+  },
+};

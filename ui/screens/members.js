@@ -1,0 +1,124 @@
+// Members: register a member with opening balances, edit the details of one, and the
+// searchable register with each member's funds, loan and projected dividend.
+import { $, $$ } from "../lib/dom.js";
+import { html, icon, setHtml } from "../lib/html.js";
+import { money, pct } from "../lib/money.js";
+import { apiPost } from "../lib/api.js";
+import { formMsg, onSubmit, numberOf } from "../lib/forms.js";
+import { DataTable } from "../lib/table.js";
+import { state, membersById, word, normalizeMemberNo, refresh } from "../lib/store.js";
+
+const COLUMNS = [
+  { key: "memberNo", label: "No." },
+  { key: "fullName", label: "Name", html: m => html`<strong>${m.fullName}</strong>` },
+  { key: "phoneNo", label: "Phone" },
+  { key: "sharesKES", label: () => word("sharesLabel"), num: true, html: m => money(m.sharesKES) },
+  { key: "welfareKES", label: () => word("welfareLabel"), num: true, html: m => money(m.welfareKES) },
+  { key: "finesPaidKES", label: () => word("fineLabel"), num: true, html: m => money(m.finesPaidKES) },
+  { key: "activeLoanBalKES", label: "Loan balance", num: true, html: m => money(m.activeLoanBalKES) },
+  { key: "maxLoanEligibleKES", label: "Loan limit", num: true, html: m => money(m.maxLoanEligibleKES) },
+  { key: "shareWeightPct", label: "Share weight", num: true, html: m => pct(m.shareWeightPct) },
+  { key: "projectedDividendKES", label: "Projected dividend", num: true, html: m => money(m.projectedDividendKES) },
+  { key: "actions", label: "", sortable: false, html: m => html`<button type="button" class="secondary small" data-edit="${m.id}" title="Edit details" aria-label="Edit ${m._label}">${icon("pen")}</button> <a class="button secondary small" href="#reports/member/${m.id}" title="Passbook statement" aria-label="Passbook of ${m._label}">${icon("book")}</a>` },
+];
+
+export default {
+  id: "members",
+  title: "Members",
+  word: "memberPlural",
+  icon: "users",
+  table: null,
+  editing: null,
+  markup() {
+    return html`
+      <div class="screen-head"><h2 id="h-members" tabindex="-1" data-word="memberPlural">Members</h2><p>The register with each <span data-word="memberSingular">member</span>'s funds, loan and projected dividend.</p></div>
+      <div class="card">
+        <h3><i class="fa fa-user-plus" aria-hidden="true"></i><span id="member-form-title">Register a new <span data-word="memberSingular">member</span></span></h3>
+        <form id="member-form" novalidate>
+          <div class="fields">
+            <div class="field"><label for="m-no">Member number</label><input id="m-no" name="memberNo" autocomplete="off" placeholder="e.g. CHM001"></div>
+            <div class="field"><label for="m-name">Full name</label><input id="m-name" name="fullName" autocomplete="off"></div>
+            <div class="field"><label for="m-nid">National ID</label><input id="m-nid" name="nationalId" autocomplete="off"></div>
+            <div class="field"><label for="m-phone">Phone number</label><input id="m-phone" name="phoneNo" inputmode="tel" autocomplete="off" placeholder="07XX XXX XXX"></div>
+            <div class="field"><label for="m-kin">Next of kin</label><input id="m-kin" name="nextOfKin" autocomplete="off"></div>
+            <div class="field opening"><label for="m-sh">Opening <span data-word="sharesLabel">shares</span> (KES)</label><input id="m-sh" name="openingShares" type="number" step="0.01" min="0" inputmode="decimal"></div>
+            <div class="field opening"><label for="m-wf">Opening <span data-word="welfareLabel">welfare</span> (KES)</label><input id="m-wf" name="openingWelfare" type="number" step="0.01" min="0" inputmode="decimal"></div>
+          </div>
+          <p class="hint" id="member-edit-hint" hidden>The member number identifies the record and cannot be changed here; balances change only through receipts and loans.</p>
+          <div class="actions">
+            <button type="submit" class="primary" id="member-submit"><i class="fa fa-check" aria-hidden="true"></i><span>Save</span></button>
+            <button type="button" class="secondary" id="member-cancel" hidden>Cancel edit</button>
+          </div>
+          <div class="form-msg" role="alert"></div>
+        </form>
+      </div>
+      <div class="card">
+        <h3><i class="fa fa-users" aria-hidden="true"></i>Register <span class="tag" id="member-count"></span></h3>
+        <div class="toolbar">
+          <div class="search"><i class="fa fa-magnifying-glass" aria-hidden="true"></i><label class="sr-only" for="member-search">Search the register</label><input id="member-search" type="search" placeholder="Search by name, number, phone or ID" autocomplete="off"></div>
+        </div>
+        <div id="member-table"></div>
+      </div>`;
+  },
+  init() {
+    this.table = new DataTable($("#member-table"), {
+      pageSize: 50, caption: "Member register", empty: "No members registered yet. Use the form above to add the first one.", columns: COLUMNS,
+    });
+    $("#member-table").addEventListener("click", e => { const b = e.target.closest("[data-edit]"); if (b) this.startEdit(Number(b.dataset.edit)); });
+    // Filtering is coalesced to one pass per animation frame, so fast typing never queues work.
+    let pending = false;
+    $("#member-search").addEventListener("input", () => {
+      if (pending) return; pending = true;
+      requestAnimationFrame(() => { pending = false; this.table.filter($("#member-search").value); });
+    });
+    const form = $("#member-form");
+    $("#member-cancel").addEventListener("click", () => this.stopEdit());
+    onSubmit(form, () => this.save(form));
+  },
+  async save(form) {
+    const f = form.elements;
+    const body = { memberNo: f.memberNo.value, fullName: f.fullName.value, nationalId: f.nationalId.value, phoneNo: f.phoneNo.value, nextOfKin: f.nextOfKin.value };
+    if (!this.editing) {
+      // The ledger updates a member whose number already exists; a new registration must not overwrite one.
+      const no = normalizeMemberNo(f.memberNo.value);
+      const taken = no && state.members.find(m => m.memberNo === no);
+      if (taken) { formMsg(form, `Member number ${no} already belongs to ${taken.fullName}. Use Edit in the register to change their details.`); return; }
+      body.openingShares = numberOf(f.openingShares); body.openingWelfare = numberOf(f.openingWelfare);
+    }
+    const answer = await apiPost("/api/member", body);
+    if (!answer.ok) { formMsg(form, answer.error); return; }
+    const saved = (this.editing ? "Saved the details of " : "Registered ") + body.fullName.trim() + ".";
+    this.stopEdit();
+    form.reset();
+    await refresh();
+    formMsg(form, saved, "ok");
+  },
+  startEdit(id) {
+    const m = membersById.get(id); if (!m) return;
+    const form = $("#member-form"), f = form.elements;
+    this.editing = id;
+    f.memberNo.value = m.memberNo; f.memberNo.readOnly = true;
+    f.fullName.value = m.fullName; f.nationalId.value = m.nationalId; f.phoneNo.value = m.phoneNo; f.nextOfKin.value = m.nextOfKin;
+    $$(".opening", form).forEach(el => el.hidden = true);
+    $("#member-edit-hint").hidden = false; $("#member-cancel").hidden = false;
+    $("#member-form-title").textContent = `Edit ${word("memberSingular")} ${m.memberNo}`;
+    $("#member-submit span").textContent = "Save changes";
+    formMsg(form, "");
+    form.scrollIntoView({ block: "start" });
+    f.fullName.focus();
+  },
+  stopEdit() {
+    const form = $("#member-form");
+    this.editing = null;
+    form.reset(); form.elements.memberNo.readOnly = false;
+    $$(".opening", form).forEach(el => el.hidden = false);
+    $("#member-edit-hint").hidden = true; $("#member-cancel").hidden = true;
+    setHtml($("#member-form-title"), html`Register a new <span data-word="memberSingular">${word("memberSingular")}</span>`);
+    $("#member-submit span").textContent = "Save";
+  },
+  render(state) {
+    $("#member-count").textContent = state.members.length.toLocaleString("en-US");
+    this.table.filterText = $("#member-search").value;
+    this.table.setRows(state.members);
+  },
+};

@@ -1,0 +1,88 @@
+// Merry-go-round: schedule who receives the pot turn by turn, one card per cycle, and mark a
+// turn paid out.
+import { $ } from "../lib/dom.js";
+import { html, icon, setHtml } from "../lib/html.js";
+import { money, kes } from "../lib/money.js";
+import { apiPost } from "../lib/api.js";
+import { formMsg, msgBox, onSubmit, busyButton, numberOf, todayText } from "../lib/forms.js";
+import { makePicker } from "../lib/picker.js";
+import { refresh } from "../lib/store.js";
+
+const PAID = "Paid Out";
+
+function turnRow(t, cycle) {
+  const action = t.status === PAID ? "" : html`<button type="button" class="secondary small" data-paid="${t.id}" aria-label="Mark turn ${t.turnNo} of ${cycle} paid out">${icon("check")}Mark paid out</button>`;
+  return html`<tr><td class="num">${t.turnNo}</td><td>${t.payoutDate}</td><td><strong>${t.memberName}</strong></td><td class="num">${money(t.potAmountKES)}</td>\
+<td><span class="tag ${t.status === PAID ? "ok" : "warn"}">${t.status}</span></td><td class="wrap">${t.notes}</td><td>${action}</td></tr>`;
+}
+
+function cycleCard(cycle, turns) {
+  const paid = turns.filter(t => t.status === PAID).length;
+  const pot = turns.reduce((s, t) => s + t.potAmountKES, 0);
+  return html`<div class="card"><h3>${icon("arrows-rotate")}${cycle} <span class="tag">${paid} of ${turns.length} paid out</span> <span class="tag brand">${kes(pot)}</span></h3>\
+<div class="table-wrap" role="region" tabindex="0" aria-label="${cycle}"><table class="data"><thead><tr><th class="num" scope="col">Turn</th><th scope="col">Payout date</th><th scope="col">Recipient</th><th class="num" scope="col">Pot (KES)</th><th scope="col">Status</th><th scope="col">Notes</th><th scope="col"><span class="sr-only">Action</span></th></tr></thead>\
+<tbody>${turns.map(t => turnRow(t, cycle))}</tbody></table></div></div>`;
+}
+
+export default {
+  id: "merry",
+  title: "Merry-go-round",
+  icon: "arrows-rotate",
+  markup() {
+    return html`
+      <div class="screen-head"><h2 id="h-merry" tabindex="-1">Merry-go-round</h2><p>Schedule who receives the pot, turn by turn, and record each payout.</p></div>
+      <div class="card">
+        <h3><i class="fa fa-calendar-days" aria-hidden="true"></i>Schedule a turn</h3>
+        <form id="merry-form" novalidate>
+          <div class="fields">
+            <div class="field"><label for="g-cycle">Cycle</label><input id="g-cycle" name="cycleName" list="cycle-names" autocomplete="off"><datalist id="cycle-names"></datalist></div>
+            <div class="field"><label for="g-turn">Turn number</label><input id="g-turn" name="turnNo" type="number" step="1" min="1" inputmode="numeric"><small>Leave empty for the next turn of the cycle.</small></div>
+            <div class="field"><label for="g-date">Payout date</label><input id="g-date" name="payoutDate" type="date"></div>
+            <div class="field span2" data-picker="merry-member" data-word-label="memberSingular"></div>
+            <div class="field"><label for="g-pot">Pot amount (KES)</label><input id="g-pot" name="potAmountKES" type="number" step="0.01" min="0" inputmode="decimal"></div>
+            <div class="field"><label for="g-status">Status</label><select id="g-status" name="status"><option>Scheduled</option><option>Paid Out</option></select></div>
+            <div class="field wide"><label for="g-notes">Notes</label><input id="g-notes" name="notes" autocomplete="off"></div>
+          </div>
+          <div class="actions"><button type="submit" class="primary"><i class="fa fa-plus" aria-hidden="true"></i>Schedule turn</button></div>
+          <div class="form-msg" role="alert"></div>
+        </form>
+      </div>
+      <div id="merry-cycles"></div>
+      <div class="form-msg" role="alert" id="merry-list-msg"></div>`;
+  },
+  init() {
+    const form = $("#merry-form");
+    this.member = makePicker("merry-member");
+    $("#g-date").value = todayText();
+    $("#g-cycle").placeholder = new Date().getFullYear() + " Rotational Cycle";
+    onSubmit(form, () => this.schedule(form));
+    $("#merry-cycles").addEventListener("click", e => {
+      const b = e.target.closest("[data-paid]"); if (!b) return;
+      busyButton(b, async () => {
+        const answer = await apiPost("/api/merry-round", { id: Number(b.dataset.paid), potAmountKES: 0, status: PAID, payoutDate: "" });
+        msgBox($("#merry-list-msg"), answer.ok ? "" : answer.error);
+        if (answer.ok) await refresh();
+      });
+    });
+  },
+  async schedule(form) {
+    const f = form.elements;
+    const body = { cycleName: f.cycleName.value, turnNo: Math.trunc(numberOf(f.turnNo)), payoutDate: f.payoutDate.value, memberId: this.member.value,
+      memberName: this.member.nameText(), potAmountKES: numberOf(f.potAmountKES), status: f.status.value, notes: f.notes.value };
+    const answer = await apiPost("/api/merry-round", body);
+    if (!answer.ok) { formMsg(form, answer.error); return; }
+    // The next turn is usually in the same cycle.
+    const cycle = f.cycleName.value;
+    form.reset(); f.cycleName.value = cycle; f.payoutDate.value = todayText(); this.member.clear();
+    await refresh();
+    formMsg(form, "Turn scheduled.", "ok");
+  },
+  render(state) {
+    const groups = new Map();
+    for (const t of state.merryRounds) { if (!groups.has(t.cycleName)) groups.set(t.cycleName, []); groups.get(t.cycleName).push(t); }
+    setHtml($("#cycle-names"), html`${[...groups.keys()].map(c => html`<option value="${c}">`)}`);
+    setHtml($("#merry-cycles"), groups.size
+      ? html`${[...groups].map(([cycle, turns]) => cycleCard(cycle, turns))}`
+      : html`<div class="card"><p class="empty-note">No turns scheduled yet.</p></div>`);
+  },
+};

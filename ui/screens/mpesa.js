@@ -1,0 +1,145 @@
+// M-Pesa: import the paybill statement (matched payments are posted, the rest parked), the
+// statement template, and assigning a parked payment to a member. The navigation shows how
+// many payments are parked, whichever screen is open.
+import { $ } from "../lib/dom.js";
+import { html, setHtml } from "../lib/html.js";
+import { money, kes } from "../lib/money.js";
+import { apiPost } from "../lib/api.js";
+import { formMsg, msgBox, onSubmit, busyButton } from "../lib/forms.js";
+import { DataTable } from "../lib/table.js";
+import { makePicker } from "../lib/picker.js";
+import { showReceipt } from "../lib/document.js";
+import { state, refresh, watchState } from "../lib/store.js";
+
+const TEMPLATE_HEADER = "ReceiptNo,CompletionTime,SenderPhone,SenderName,AccountReference(MemberNo_or_MemberNo-LOAN),PaidInKES";
+
+const COLUMNS = [
+  { key: "refCode", label: "Code" },
+  { key: "txTime", label: "Time" },
+  { key: "senderName", label: "Sender" },
+  { key: "senderPhone", label: "Phone" },
+  { key: "accountHint", label: "Account typed" },
+  { key: "amountKES", label: "Amount", num: true, html: u => html`<strong>${money(u.amountKES)}</strong>` },
+  { key: "assign", label: "", sortable: false, html: u => html`<button type="button" class="primary small" data-assign="${u.id}">Assign\u2026</button>` },
+];
+
+function showParkedCount(state) {
+  const open = state.kpis.unmatchedMpesaCount, badge = $("#nav-unmatched");
+  badge.hidden = !open;
+  badge.textContent = open ? String(open) : "";
+  badge.setAttribute("aria-label", open + " parked payments");
+}
+
+function downloadTemplate() {
+  const url = URL.createObjectURL(new Blob([TEMPLATE_HEADER + "\r\n"], { type: "text/csv" }));
+  const a = document.createElement("a");
+  a.href = url; a.download = "chama_mpesa_template.csv"; document.body.appendChild(a); a.click(); a.remove();
+  setTimeout(() => URL.revokeObjectURL(url), 1000);
+}
+
+export default {
+  id: "mpesa",
+  title: "M-Pesa",
+  icon: "mobile-screen-button",
+  navBadge: html`<span class="count" id="nav-unmatched" hidden></span>`,
+  assigning: null,
+  markup() {
+    return html`
+      <div class="screen-head"><h2 id="h-mpesa" tabindex="-1">M-Pesa</h2><p>Import the paybill statement: payments are matched to <span data-word="memberPlural">members</span> by account number or phone; the rest are parked here for you to assign.</p></div>
+      <div class="grid2">
+        <div class="card">
+          <h3><i class="fa fa-upload" aria-hidden="true"></i>Import a statement</h3>
+          <form id="mpesa-form" novalidate>
+            <div class="field"><label for="mpesa-file">Statement CSV file</label><input id="mpesa-file" type="file" accept=".csv,text/csv,text/plain"></div>
+            <div class="actions"><button type="submit" class="primary"><i class="fa fa-upload" aria-hidden="true"></i>Import statement</button></div>
+            <div class="form-msg" role="alert"></div>
+          </form>
+          <div class="stats" id="mpesa-result" hidden></div>
+        </div>
+        <div class="card">
+          <h3><i class="fa fa-file-csv" aria-hidden="true"></i>Statement template</h3>
+          <p class="hint">Columns in this order (the header line is optional). Account reference is the member number, with <code style="white-space:nowrap">-LOAN</code> for a loan repayment.</p>
+          <pre class="export-list" id="template-line" style="white-space:pre-wrap;margin:0 0 10px">${TEMPLATE_HEADER}</pre>
+          <div class="actions" style="margin-top:0">
+            <button type="button" class="secondary" id="template-save"><i class="fa fa-file-export" aria-hidden="true"></i>Save template file</button>
+            <button type="button" class="secondary" id="template-download"><i class="fa fa-download" aria-hidden="true"></i>Download header line</button>
+          </div>
+          <div class="form-msg" role="alert" id="template-msg"></div>
+        </div>
+      </div>
+      <div class="card">
+        <h3><i class="fa fa-triangle-exclamation" aria-hidden="true"></i>Parked payments <span class="tag warn" id="parked-count"></span></h3>
+        <div id="parked-table"></div>
+        <form id="assign-form" hidden novalidate style="margin-top:14px">
+          <fieldset>
+            <legend id="assign-title">Assign payment</legend>
+            <div class="fields">
+              <div class="field span2" data-picker="assign-member" data-word-label="memberSingular"></div>
+              <div class="field"><label for="assign-target">Post as</label>
+                <select id="assign-target" name="allocTarget"><option value="shares" data-word="sharesLabel">Shares</option><option value="welfare" data-word="welfareLabel">Welfare</option><option value="loan">Loan repayment</option></select></div>
+            </div>
+            <div class="actions"><button type="submit" class="primary"><i class="fa fa-check" aria-hidden="true"></i>Assign payment</button><button type="button" class="secondary" id="assign-cancel">Cancel</button></div>
+            <div class="form-msg" role="alert"></div>
+          </fieldset>
+        </form>
+      </div>
+      <div class="card" id="assign-doc-card" hidden><div id="assign-doc"></div></div>`;
+  },
+  init() {
+    watchState({ loaded: showParkedCount });
+    const form = $("#mpesa-form");
+    onSubmit(form, () => this.importStatement(form));
+    $("#template-save").addEventListener("click", e => busyButton(e.currentTarget, async () => {
+      const answer = await apiPost("/api/template", {});
+      msgBox($("#template-msg"), answer.ok ? "Template saved to " + answer.data.filePath : answer.error, answer.ok ? "ok" : "bad");
+    }));
+    $("#template-download").addEventListener("click", downloadTemplate);
+    this.table = new DataTable($("#parked-table"), {
+      pageSize: 25, caption: "Parked M-Pesa payments", empty: "No parked payments: every imported payment found its member.", columns: COLUMNS,
+    });
+    this.member = makePicker("assign-member");
+    $("#parked-table").addEventListener("click", e => { const b = e.target.closest("[data-assign]"); if (b) this.startAssign(Number(b.dataset.assign)); });
+    $("#assign-cancel").addEventListener("click", () => this.stopAssign());
+    const assign = $("#assign-form");
+    onSubmit(assign, () => this.assign(assign));
+  },
+  async importStatement(form) {
+    const file = $("#mpesa-file").files[0];
+    if (!file) { formMsg(form, "Choose the statement CSV file first."); return; }
+    let text;
+    try { text = await file.text(); } catch (e) { formMsg(form, "Could not read the file " + file.name + "."); return; }
+    const answer = await apiPost("/api/import-mpesa", { csvContent: text });
+    if (!answer.ok) { formMsg(form, answer.error); return; }
+    const d = answer.data;
+    const box = $("#mpesa-result");
+    const tiles = [["Matched and posted", d.matchedCount], ["Parked for you", d.unmatchedCount], ["Skipped (already seen)", d.skippedDupes]];
+    setHtml(box, html`${tiles.map(([k, v]) => html`<div class="kpi"><div class="k">${k}</div><div class="v">${v}</div></div>`)}`);
+    box.hidden = false;
+    form.reset();
+    await refresh();
+    formMsg(form, `Imported ${file.name}.`, "ok");
+  },
+  startAssign(id) {
+    const u = state.unmatchedMpesa.find(x => x.id === id); if (!u) return;
+    this.assigning = id;
+    const form = $("#assign-form");
+    $("#assign-title").textContent = `Assign ${u.refCode}: ${kes(u.amountKES)} from ${u.senderName || u.senderPhone} (account "${u.accountHint}")`;
+    formMsg(form, ""); form.hidden = false;
+    this.member.clear();
+    this.member.input.focus();
+  },
+  stopAssign() { $("#assign-form").hidden = true; this.assigning = null; },
+  async assign(form) {
+    const answer = await apiPost("/api/assign-unmatched", { unmatchedId: this.assigning, memberId: this.member.value, allocTarget: form.elements.allocTarget.value });
+    if (!answer.ok) { formMsg(form, answer.error); return; }
+    this.stopAssign(); this.member.clear();
+    await refresh();
+    showReceipt($("#assign-doc"), answer.data);
+  },
+  render(state) {
+    $("#parked-count").textContent = String(state.unmatchedMpesa.length);
+    this.table.setRows(state.unmatchedMpesa);
+    // The payment being assigned may have been assigned meanwhile (another tab, a re-import).
+    if (this.assigning && !state.unmatchedMpesa.some(u => u.id === this.assigning)) this.stopAssign();
+  },
+};
