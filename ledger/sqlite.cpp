@@ -144,8 +144,9 @@ Connection::Connection(const std::string& path) {
 }
 
 Connection::~Connection() {
-  for (auto& [sql, cached] : cache_) sqlite3_finalize(cached->stmt);
   cache_.clear();
+  for (auto& cached : lru_) sqlite3_finalize(cached.stmt);
+  lru_.clear();
   sqlite3_close_v2(db_);
 }
 
@@ -166,6 +167,7 @@ void Connection::ExecIgnoringResult(const std::string& sql) noexcept {
 Statement Connection::Prepare(const std::string& sql) {
   auto it = cache_.find(sql);
   if (it != cache_.end() && !it->second->inUse) {
+    lru_.splice(lru_.begin(), lru_, it->second);  // moves the link only; pointers stay valid
     it->second->inUse = true;
     return Statement(*this, it->second->stmt, &it->second->inUse, &it->second->columns);
   }
@@ -177,13 +179,26 @@ Statement Connection::Prepare(const std::string& sql) {
     sqlite3_finalize(stmt);
     throw Error(rc, message);
   }
-  if (it != cache_.end()) return Statement(*this, stmt, nullptr, nullptr);  // SQL in use
-  auto cached = std::make_unique<CachedStatement>();
-  cached->stmt = stmt;
-  cached->inUse = true;
-  CachedStatement* entry = cached.get();
-  cache_.emplace(sql, std::move(cached));
-  return Statement(*this, stmt, &entry->inUse, &entry->columns);
+  // The same SQL already in use, or a full cache whose statements are all in use: the caller
+  // owns this one.
+  if (it != cache_.end() || (cache_.size() >= kStatementCacheCapacity && !EvictOne()))
+    return Statement(*this, stmt, nullptr, nullptr);
+  lru_.push_front(CachedStatement{sql, stmt, true, {}});
+  CachedStatement& entry = lru_.front();
+  cache_.emplace(sql, lru_.begin());
+  return Statement(*this, stmt, &entry.inUse, &entry.columns);
+}
+
+bool Connection::EvictOne() {
+  for (auto it = lru_.end(); it != lru_.begin();) {
+    --it;
+    if (it->inUse) continue;
+    cache_.erase(it->sql);
+    sqlite3_finalize(it->stmt);
+    lru_.erase(it);
+    return true;
+  }
+  return false;
 }
 
 // ---- WriteTransaction --------------------------------------------------------------------

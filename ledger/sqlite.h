@@ -6,8 +6,9 @@
 
 #include <sqlite3.h>
 
+#include <cstddef>
 #include <cstdint>
-#include <memory>
+#include <list>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -96,8 +97,17 @@ class Connection {
   void ExecIgnoringResult(const std::string& sql) noexcept;
 
   // A statement for this SQL text, reused from the cache when free. Throws Error when the SQL
-  // does not compile.
+  // does not compile. The cache holds at most kStatementCacheCapacity texts: when it is full, the
+  // least recently used statement not in use is finalized to make room, and when every cached
+  // statement is in use the new one is owned by the caller and finalized after use.
   Statement Prepare(const std::string& sql);
+
+  // How many prepared statements the cache holds now (never more than kStatementCacheCapacity).
+  size_t CachedStatementCount() const { return cache_.size(); }
+
+  // Enough for every fixed SQL text the store uses; texts built per call (a member id formatted
+  // in) would otherwise keep growing the cache for the life of the connection.
+  static constexpr size_t kStatementCacheCapacity = 128;
 
   bool InTransaction() const { return sqlite3_get_autocommit(db_) == 0; }
   std::string LastErrorText() const { return sqlite3_errmsg(db_); }
@@ -105,12 +115,18 @@ class Connection {
 
  private:
   struct CachedStatement {
+    std::string sql;
     sqlite3_stmt* stmt = nullptr;
     bool inUse = false;
     Statement::ColumnCache columns;
   };
+  using Lru = std::list<CachedStatement>;  // most recently used first; nodes never move in memory
+  // Finalizes the least recently used statement not in use; false when every one is in use.
+  bool EvictOne();
+
   sqlite3* db_ = nullptr;
-  std::unordered_map<std::string, std::unique_ptr<CachedStatement>> cache_;
+  Lru lru_;
+  std::unordered_map<std::string, Lru::iterator> cache_;
 };
 
 // One write operation's transaction: begins immediately (taking the write lock up front), and

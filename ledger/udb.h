@@ -32,6 +32,8 @@ class TChamaDB {
 
   // A statement on the store's connection for reads that bind text parameters.
   tandaro::sql::Statement Prepare(const std::string& sql) { return conn_.Prepare(sql); }
+  // How many prepared statements the connection keeps cached (bounded; see sql::Connection).
+  size_t CachedStatementCount() const { return conn_.CachedStatementCount(); }
 
   // ---- Settings and presets ----
   void LoadSettings(TChamaSettings& settings);

@@ -102,13 +102,16 @@ export async function launchBrowser() {
   });
 }
 
-// A page that records uncaught script errors, so a test can assert there were none.
+// A page that records uncaught script errors and Content-Security-Policy refusals (Chromium
+// reports each on the console), so a test can assert there were none.
 export async function openPage(browser, url, viewport = DESKTOP) {
   const context = await browser.newContext({ viewport, acceptDownloads: true });
   context.setDefaultTimeout(8000);
   const page = await context.newPage();
   page.scriptErrors = [];
+  page.cspViolations = [];
   page.on("pageerror", e => page.scriptErrors.push(String(e)));
+  page.on("console", m => { if (/Content Security Policy/i.test(m.text())) page.cspViolations.push(m.text()); });
   await page.goto(url);
   await page.locator("#kpis .kpi").first().waitFor();
   return page;

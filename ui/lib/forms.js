@@ -35,3 +35,9 @@ export function todayText() {
   const d = new Date();
   return d.getFullYear() + "-" + String(d.getMonth() + 1).padStart(2, "0") + "-" + String(d.getDate()).padStart(2, "0");
 }
+
+// The usual end of a form: its one submit button and the message box under it.
+export function submitBar(iconName, label) {
+  return html`<div class="actions"><button type="submit" class="primary">${icon(iconName)}${label}</button></div>
+          <div class="form-msg" role="alert"></div>`;
+}

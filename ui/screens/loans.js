@@ -3,11 +3,12 @@
 import { $ } from "../lib/dom.js";
 import { html, icon, setHtml, trusted } from "../lib/html.js";
 import { money } from "../lib/money.js";
-import { apiGet, apiPost } from "../lib/api.js";
-import { formMsg, onSubmit, numberOf } from "../lib/forms.js";
+import { apiPost } from "../lib/api.js";
+import { formMsg, onSubmit, numberOf, submitBar } from "../lib/forms.js";
 import { DataTable } from "../lib/table.js";
 import { makePicker } from "../lib/picker.js";
 import { showDocument } from "../lib/document.js";
+import { lookupMarkup, wireLookup } from "../lib/lookup.js";
 import { loanGuidance } from "../lib/loan-rules.js";
 import { state, membersById, word, refresh } from "../lib/store.js";
 
@@ -55,20 +56,10 @@ export default {
               <div id="loan-guidance" aria-live="polite"></div>
             </aside>
           </div>
-          <div class="actions"><button type="submit" class="primary"><i class="fa fa-check" aria-hidden="true"></i>Issue loan</button></div>
-          <div class="form-msg" role="alert"></div>
+          ${submitBar("check", "Issue loan")}
         </form>
       </div>
-      <div class="card" id="loan-doc-card" hidden><div id="loan-doc"></div></div>
-      <div class="card">
-        <h3><i class="fa fa-book" aria-hidden="true"></i>Loan book</h3>
-        <form id="loan-lookup" class="toolbar" novalidate>
-          <div class="field" style="flex:1;max-width:320px"><label for="loan-lookup-no">Open a voucher by loan number</label><input id="loan-lookup-no" name="no" placeholder="LN-2026-0001" autocomplete="off"></div>
-          <button type="submit" class="secondary" style="align-self:flex-end"><i class="fa fa-eye" aria-hidden="true"></i>Open voucher</button>
-          <div class="form-msg" role="alert" style="flex-basis:100%"></div>
-        </form>
-        <div id="loan-table"></div>
-      </div>`;
+      ${lookupMarkup({ name: "loan", title: "Loan book", label: "Open a voucher by loan number", placeholder: "LN-2026-0001", button: "Open voucher", buttonIcon: "eye" })}`;
   },
   init() {
     const update = () => this.guidance();
@@ -78,10 +69,8 @@ export default {
     const form = $("#loan-form");
     ["l-principal", "l-rate", "l-months"].forEach(id => $("#" + id).addEventListener("input", update));
     onSubmit(form, () => this.issue(form));
-    const lookup = $("#loan-lookup");
-    onSubmit(lookup, async () => this.openVoucher(lookup.elements.no.value.trim(), lookup));
     this.table = new DataTable($("#loan-table"), { pageSize: 20, caption: "Loan book", empty: "No loans issued yet.", columns: COLUMNS });
-    $("#loan-table").addEventListener("click", e => { const b = e.target.closest("[data-voucher]"); if (b) this.openVoucher(b.dataset.voucher, lookup); });
+    wireLookup({ name: "loan", path: "/api/loan-view", key: "voucher", show: showVoucher });
   },
   async issue(form) {
     const f = form.elements;
@@ -93,13 +82,6 @@ export default {
     form.reset(); this.borrower.clear(); this.g1.clear(); this.g2.clear();
     await refresh();
     formMsg(form, `Loan ${answer.data.loanNo} issued.`, "ok");
-  },
-  async openVoucher(no, form) {
-    formMsg(form, "");
-    const answer = await apiGet("/api/loan-view?no=" + encodeURIComponent(no));
-    if (!answer.ok) { formMsg(form, answer.error); return; }
-    showVoucher(answer.data);
-    $("#loan-doc-card").scrollIntoView({ block: "start" });
   },
   render(state) {
     $("#l-rate").placeholder = `${state.settings.defaultMonthlyRatePct} (group default)`;

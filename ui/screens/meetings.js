@@ -3,7 +3,7 @@ import { $ } from "../lib/dom.js";
 import { html } from "../lib/html.js";
 import { money, kes } from "../lib/money.js";
 import { apiPost } from "../lib/api.js";
-import { formMsg, onSubmit, numberOf, todayText } from "../lib/forms.js";
+import { formMsg, onSubmit, numberOf, todayText, submitBar } from "../lib/forms.js";
 import { DataTable } from "../lib/table.js";
 import { makePicker } from "../lib/picker.js";
 import { word, refresh } from "../lib/store.js";
@@ -40,8 +40,7 @@ export default {
             <div class="field"><label for="f-status">Status</label><select id="f-status" name="status"><option value="">Usual (Paid / Disbursed)</option><option>Paid</option><option>UNPAID</option><option>Disbursed</option></select></div>
             <div class="field wide"><label for="f-notes">Notes</label><input id="f-notes" name="notes" autocomplete="off"></div>
           </div>
-          <div class="actions"><button type="submit" class="primary"><i class="fa fa-plus" aria-hidden="true"></i>Record entry</button></div>
-          <div class="form-msg" role="alert"></div>
+          ${submitBar("plus", "Record entry")}
         </form>
       </div>
       <div class="card"><h3><i class="fa fa-book" aria-hidden="true"></i>Meeting register</h3><div id="meeting-table"></div></div>`;

@@ -4,7 +4,7 @@ import { $ } from "../lib/dom.js";
 import { html, icon, setHtml } from "../lib/html.js";
 import { money, kes } from "../lib/money.js";
 import { apiPost } from "../lib/api.js";
-import { formMsg, msgBox, onSubmit, busyButton, numberOf, todayText } from "../lib/forms.js";
+import { formMsg, msgBox, onSubmit, busyButton, numberOf, todayText, submitBar } from "../lib/forms.js";
 import { makePicker } from "../lib/picker.js";
 import { refresh } from "../lib/store.js";
 
@@ -43,8 +43,7 @@ export default {
             <div class="field"><label for="g-status">Status</label><select id="g-status" name="status"><option>Scheduled</option><option>Paid Out</option></select></div>
             <div class="field wide"><label for="g-notes">Notes</label><input id="g-notes" name="notes" autocomplete="off"></div>
           </div>
-          <div class="actions"><button type="submit" class="primary"><i class="fa fa-plus" aria-hidden="true"></i>Schedule turn</button></div>
-          <div class="form-msg" role="alert"></div>
+          ${submitBar("plus", "Schedule turn")}
         </form>
       </div>
       <div id="merry-cycles"></div>

@@ -5,7 +5,7 @@ import { $ } from "../lib/dom.js";
 import { html, setHtml } from "../lib/html.js";
 import { money, kes } from "../lib/money.js";
 import { apiPost } from "../lib/api.js";
-import { formMsg, msgBox, onSubmit, busyButton } from "../lib/forms.js";
+import { formMsg, msgBox, onSubmit, busyButton, submitBar } from "../lib/forms.js";
 import { DataTable } from "../lib/table.js";
 import { makePicker } from "../lib/picker.js";
 import { showReceipt } from "../lib/document.js";
@@ -51,8 +51,7 @@ export default {
           <h3><i class="fa fa-upload" aria-hidden="true"></i>Import a statement</h3>
           <form id="mpesa-form" novalidate>
             <div class="field"><label for="mpesa-file">Statement CSV file</label><input id="mpesa-file" type="file" accept=".csv,text/csv,text/plain"></div>
-            <div class="actions"><button type="submit" class="primary"><i class="fa fa-upload" aria-hidden="true"></i>Import statement</button></div>
-            <div class="form-msg" role="alert"></div>
+            ${submitBar("upload", "Import statement")}
           </form>
           <div class="stats" id="mpesa-result" hidden></div>
         </div>

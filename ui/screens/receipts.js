@@ -3,11 +3,12 @@
 import { $ } from "../lib/dom.js";
 import { html, icon } from "../lib/html.js";
 import { money, kes } from "../lib/money.js";
-import { apiGet, apiPost } from "../lib/api.js";
-import { formMsg, onSubmit, numberOf } from "../lib/forms.js";
+import { apiPost } from "../lib/api.js";
+import { formMsg, onSubmit, numberOf, submitBar } from "../lib/forms.js";
 import { DataTable } from "../lib/table.js";
 import { makePicker } from "../lib/picker.js";
 import { showReceipt } from "../lib/document.js";
+import { lookupMarkup, wireLookup } from "../lib/lookup.js";
 import { state, membersById, word, refresh } from "../lib/store.js";
 
 // The amount inputs that add up to the total received.
@@ -49,30 +50,18 @@ export default {
             <div class="field wide"><label for="r-notes">Notes</label><input id="r-notes" name="notes" autocomplete="off"></div>
           </div>
           <div class="total-line" id="r-total" aria-live="polite">Total received: KES 0.00</div>
-          <div class="actions"><button type="submit" class="primary"><i class="fa fa-check" aria-hidden="true"></i>Post receipt</button></div>
-          <div class="form-msg" role="alert"></div>
+          ${submitBar("check", "Post receipt")}
         </form>
       </div>
-      <div class="card" id="receipt-doc-card" hidden><div id="receipt-doc"></div></div>
-      <div class="card">
-        <h3><i class="fa fa-book" aria-hidden="true"></i>Recent receipts</h3>
-        <form id="receipt-lookup" class="toolbar" novalidate>
-          <div class="field" style="flex:1;max-width:320px"><label for="receipt-lookup-no">Look up a receipt by number</label><input id="receipt-lookup-no" name="no" placeholder="CHM-2026-0001" autocomplete="off"></div>
-          <button type="submit" class="secondary" style="align-self:flex-end"><i class="fa fa-magnifying-glass" aria-hidden="true"></i>Find receipt</button>
-          <div class="form-msg" role="alert" style="flex-basis:100%"></div>
-        </form>
-        <div id="receipt-table"></div>
-      </div>`;
+      ${lookupMarkup({ name: "receipt", title: "Recent receipts", label: "Look up a receipt by number", placeholder: "CHM-2026-0001", button: "Find receipt", buttonIcon: "magnifying-glass" })}`;
   },
   init() {
     const form = $("#receipt-form");
     this.member = makePicker("receipt-member", { onChange: () => this.loanInfo() });
     AMOUNT_INPUTS.forEach(id => $("#" + id).addEventListener("input", () => this.total()));
     onSubmit(form, () => this.post(form));
-    const lookup = $("#receipt-lookup");
-    onSubmit(lookup, async () => this.openReceipt(lookup.elements.no.value.trim(), lookup));
     this.table = new DataTable($("#receipt-table"), { pageSize: 25, caption: "Recent receipts", empty: "No receipts posted yet.", columns: COLUMNS });
-    $("#receipt-table").addEventListener("click", e => { const b = e.target.closest("[data-receipt]"); if (b) this.openReceipt(b.dataset.receipt, lookup); });
+    wireLookup({ name: "receipt", path: "/api/receipt-view", key: "receipt", show: data => showReceipt($("#receipt-doc"), data) });
   },
   async post(form) {
     const f = form.elements;
@@ -84,13 +73,6 @@ export default {
     form.reset(); this.member.clear(); this.total();
     await refresh();
     formMsg(form, `Receipt ${answer.data.receiptNo} posted.`, "ok");
-  },
-  async openReceipt(no, form) {
-    formMsg(form, "");
-    const answer = await apiGet("/api/receipt-view?no=" + encodeURIComponent(no));
-    if (!answer.ok) { formMsg(form, answer.error); return; }
-    showReceipt($("#receipt-doc"), answer.data);
-    $("#receipt-doc-card").scrollIntoView({ block: "start" });
   },
   // Where a loan repayment will go: the active loan, or shares when there is none.
   loanInfo() {

@@ -3,7 +3,7 @@
 import { $ } from "../lib/dom.js";
 import { html, icon, setHtml } from "../lib/html.js";
 import { apiPost } from "../lib/api.js";
-import { formMsg, msgBox, onSubmit, busyButton, numberOf } from "../lib/forms.js";
+import { formMsg, msgBox, onSubmit, busyButton, numberOf, submitBar } from "../lib/forms.js";
 import { confirmDialog } from "../lib/dialog.js";
 import { PRESETS } from "../lib/presets.js";
 import { state, refresh } from "../lib/store.js";
@@ -86,8 +86,7 @@ export default {
             </div>
           </div>
         </fieldset>
-        <div class="actions"><button type="submit" class="primary"><i class="fa fa-check" aria-hidden="true"></i>Save settings</button></div>
-        <div class="form-msg" role="alert"></div>
+        ${submitBar("check", "Save settings")}
       </form>
       <div class="card">
         <h3><i class="fa fa-palette" aria-hidden="true"></i>Group presets</h3>
