@@ -40,7 +40,7 @@ double InProcessPerSecond(TChamaDB& db, double seconds) {
     db.PostReceipt(1 + count % 50, "CASH", "", 100, 10, 0, 0, "", receipt, msg);
     ++count;
   }
-  return count / std::chrono::duration<double>(Clock::now() - start).count();
+  return static_cast<double>(count) / std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 }  // namespace

@@ -238,7 +238,8 @@ int main(int argc, char** argv) {
     };
     if (round == 0) { runOurs(); runRaw(); } else { runRaw(); runOurs(); }
   }
-  const double ours = oursLines / oursSec, raw = rawLines / rawSec;
+  const double ours = static_cast<double>(oursLines) / oursSec;
+  const double raw = static_cast<double>(rawLines) / rawSec;
   std::printf("ImportMpesaCsv:                %8.0f lines/s  (%d lines x 2, %d members)\n", ours,
               lines, members);
   std::printf("raw sqlite3, per-line commit:  %8.0f lines/s\n", raw);

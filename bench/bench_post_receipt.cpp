@@ -224,7 +224,8 @@ int main(int argc, char** argv) {
       }
     }
   }
-  const double ours = oursN / oursSec, rawRate = rawN / rawSec;
+  const double ours = static_cast<double>(oursN) / oursSec;
+  const double rawRate = static_cast<double>(rawN) / rawSec;
   std::printf("PostReceipt (TChamaDB):      %8.0f receipts/s  (%ld receipts)\n", ours, oursN);
   std::printf("raw sqlite3, same statements: %8.0f receipts/s  (%ld receipts)\n", rawRate, rawN);
   tandaro::bench::PrintRow({"PostReceipt in-process vs raw SQLite, same statements", ours,

@@ -1,11 +1,12 @@
-// Loan issuing: the lending rules in their order, flat interest, loan numbers and the loan read.
+// Loan issuing (the rules themselves are in lending_rules.h), loan numbers and the loan read.
 #include <cmath>
 #include <cstdio>
 
-#include "ledger/amount_limit.h"
-#include "ledger/money_text.h"
 #include "base/text_util.h"
+#include "ledger/amount_limit.h"
+#include "ledger/lending_rules.h"
 #include "ledger/udb.h"
+#include "ledger/write_op.h"
 #include "platform/clock.h"
 
 using tandaro::text::Trim;
@@ -18,9 +19,11 @@ struct Guarantor {
   double shares = 0;
 };
 
-// Reads a would-be guarantor inside the open transaction; unknown ids are simply not accepted.
+// Reads a would-be guarantor inside the open transaction; id 0 (not eligible) and unknown ids
+// are simply not accepted.
 Guarantor ReadGuarantor(TChamaDB& db, int64_t id) {
   Guarantor g;
+  if (id <= 0) return g;
   auto q = db.Prepare("SELECT member_no, full_name, shares_kes FROM members WHERE id = :id;");
   q.Bind(":id", id).Open();
   if (q.Eof()) return g;
@@ -80,15 +83,14 @@ bool TChamaDB::LoadLoan(const std::string& loanNo, TLoanRecord& loan) {
 bool TChamaDB::IssueLoan(int64_t memberId, double principal, double ratePctPerMonth,
                          int64_t monthsTerm, int64_t guarantor1Id, int64_t guarantor2Id,
                          const std::string& purposeNote, TLoanRecord& loan, std::string& msg) {
+  using namespace tandaro::ledger;
   msg.clear();
   loan = TLoanRecord{};
   TChamaSettings settings;
   LoadSettings(settings);
 
-  // "Not above" tests are written negated so that NaN is refused too. An absurdly large
-  // principal is refused with the same message (see the total below).
-  if (!(principal > 0.009) || !tandaro::ledger::WithinAmountLimit(principal)) {
-    msg = "Loan Principal must be greater than KES 0.";
+  if (!IsLendablePrincipal(principal)) {
+    msg = kBadPrincipalMessage;
     return false;
   }
   if (monthsTerm < 1) monthsTerm = 1;
@@ -96,11 +98,11 @@ bool TChamaDB::IssueLoan(int64_t memberId, double principal, double ratePctPerMo
     ratePctPerMonth = settings.default_monthly_rate_pct;
 
   std::string loanNo;
-  try {
-    // Checks and writes share one write transaction, so nothing can change between them.
-    tandaro::sql::WriteTransaction txn(conn_);
-    std::string fullName, memberNo;
-    double shares = 0, activeBalance = 0;
+  // Checks and writes share one write transaction, so nothing can change between them.
+  const bool issued = RunWrite(conn_, msg, [&] {
+    LoanRequest request;
+    request.principal = principal;
+    request.multiplier = settings.max_loan_multiplier;
     {
       auto q = conn_.Prepare("SELECT * FROM members WHERE id = :id;");
       q.Bind(":id", memberId).Open();
@@ -108,51 +110,24 @@ bool TChamaDB::IssueLoan(int64_t memberId, double principal, double ratePctPerMo
         msg = "Please select a registered member first.";
         return false;
       }
-      fullName = q.Text("full_name");
-      memberNo = q.Text("member_no");
-      shares = q.Float("shares_kes");
-      activeBalance = q.Float("active_loan_bal_kes");
+      request.borrowerName = q.Text("full_name");
+      request.borrowerNo = q.Text("member_no");
+      request.borrowerShares = q.Float("shares_kes");
+      request.activeLoanBalance = q.Float("active_loan_bal_kes");
     }
-    if (activeBalance > 0.01) {
-      msg = fullName + " (" + memberNo + ") still has an active unpaid loan balance of " +
-            FormatKES(activeBalance) + ". Clear existing loan before issuing a new one.";
-      return false;
-    }
-    const double multiplier = settings.max_loan_multiplier;
-    const double limit = shares * multiplier;
-    if (principal > limit + 0.01) {
-      msg = "LOAN LIMIT EXCEEDED: " + fullName + " has " + FormatKES(shares) +
-            " in shares; maximum " + tandaro::money::FormatFixed(multiplier, 1) +
-            "x loan allowed is " + FormatKES(limit) + " (requested " + FormatKES(principal) +
-            ").";
-      return false;
-    }
-    Guarantor g1, g2;
-    if (guarantor1Id > 0 && guarantor1Id != memberId) g1 = ReadGuarantor(*this, guarantor1Id);
-    if (guarantor2Id > 0 && guarantor2Id != memberId && guarantor2Id != guarantor1Id)
-      g2 = ReadGuarantor(*this, guarantor2Id);
-    const double backing = shares + g1.shares + g2.shares;
-    if (principal > shares + 0.01) {
-      if (!g1.accepted) {
-        msg = "GUARANTOR REQUIRED: Loan of " + FormatKES(principal) + " exceeds " + fullName +
-              "'s own shares (" + FormatKES(shares) +
-              "). Select at least one fellow member as Guarantor.";
-        return false;
-      }
-      if (principal > backing + 0.01) {
-        msg = "INSUFFICIENT GUARANTOR SHARES: Combined shares of borrower + guarantors (" +
-              FormatKES(backing) + ") are less than requested principal (" +
-              FormatKES(principal) + ").";
-        return false;
-      }
-    }
-    // Flat interest, stored as computed: no rounding.
-    const double interest = static_cast<double>(monthsTerm) * (ratePctPerMonth / 100.0 * principal);
+    const GuarantorIds eligible = EligibleGuarantors(memberId, guarantor1Id, guarantor2Id);
+    const Guarantor g1 = ReadGuarantor(*this, eligible.first);
+    const Guarantor g2 = ReadGuarantor(*this, eligible.second);
+    request.firstGuarantor = g1.accepted;
+    request.guarantor1Shares = g1.shares;
+    request.guarantor2Shares = g2.shares;
+    if (!CheckLending(request, msg)) return false;
+    const double interest = FlatInterest(principal, ratePctPerMonth, monthsTerm);
     const double total = principal + interest;
     // A rate so high that the total leaves the amount range would store a balance no answer
     // can carry: refused like an unusable principal.
-    if (!tandaro::ledger::WithinAmountLimit(total)) {
-      msg = "Loan Principal must be greater than KES 0.";
+    if (!WithinAmountLimit(total)) {
+      msg = kBadPrincipalMessage;
       return false;
     }
     NextLoanNo(loanNo);
@@ -164,7 +139,7 @@ bool TChamaDB::IssueLoan(int64_t memberId, double principal, double ratePctPerMo
              ":prn, :rat, :mth, :int, :tot, 0, :tot, :g1, :g2, :cbk, :pur, 'ACTIVE', :ts);")
         .Bind(":lno", loanNo)
         .Bind(":mid", memberId)
-        .Bind(":bsh", shares)
+        .Bind(":bsh", request.borrowerShares)
         .Bind(":prn", principal)
         .Bind(":rat", ratePctPerMonth)
         .Bind(":mth", monthsTerm)
@@ -172,7 +147,7 @@ bool TChamaDB::IssueLoan(int64_t memberId, double principal, double ratePctPerMo
         .Bind(":tot", total)
         .Bind(":g1", g1.id)
         .Bind(":g2", g2.id)
-        .Bind(":cbk", backing)
+        .Bind(":cbk", CombinedBacking(request))
         .Bind(":pur", Trim(purposeNote))
         .Bind(":ts", tandaro::clock::NowText("%Y-%m-%d %H:%M"))
         .Execute();
@@ -180,10 +155,7 @@ bool TChamaDB::IssueLoan(int64_t memberId, double principal, double ratePctPerMo
         .Bind(":bal", total)
         .Bind(":mid", memberId)
         .Execute();
-    txn.Commit();
-  } catch (const tandaro::sql::Error& e) {
-    msg = e.what();
-    return false;
-  }
-  return LoadLoan(loanNo, loan);
+    return true;
+  });
+  return issued && LoadLoan(loanNo, loan);
 }

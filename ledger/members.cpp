@@ -4,6 +4,7 @@
 #include "ledger/money_text.h"
 #include "base/text_util.h"
 #include "ledger/udb.h"
+#include "ledger/write_op.h"
 #include "platform/clock.h"
 
 using tandaro::text::Trim;
@@ -53,8 +54,8 @@ bool TChamaDB::SaveMember(const std::string& memberNo, const std::string& fullNa
     return false;
   }
 
-  try {
-    tandaro::sql::WriteTransaction txn(conn_);
+  int64_t id = 0;
+  const bool saved = tandaro::ledger::RunWrite(conn_, msg, [&] {
     conn_.Prepare(
              "INSERT INTO members ( member_no, full_name, national_id, phone_no, next_of_kin,  "
              "shares_kes, welfare_kes, joined_at) VALUES ( :mno, :fn, :nid, :ph, :nok, :sh, :wf, "
@@ -69,18 +70,11 @@ bool TChamaDB::SaveMember(const std::string& memberNo, const std::string& fullNa
         .Bind(":wf", openingWelfare)
         .Bind(":ts", tandaro::clock::NowText("%Y-%m-%d"))
         .Execute();
-    int64_t id = 0;
-    {
-      auto q = conn_.Prepare("SELECT id FROM members WHERE member_no = :mno LIMIT 1;");
-      q.Bind(":mno", mno).Open();
-      if (!q.Eof()) id = q.Int("id");
-    }
-    txn.Commit();
-    memberId = id;
-  } catch (const tandaro::sql::Error& e) {
-    msg = e.what();
-    memberId = 0;
-    return false;
-  }
+    auto q = conn_.Prepare("SELECT id FROM members WHERE member_no = :mno LIMIT 1;");
+    q.Bind(":mno", mno).Open();
+    if (!q.Eof()) id = q.Int("id");
+    return true;
+  });
+  if (saved) memberId = id;
   return memberId > 0;
 }

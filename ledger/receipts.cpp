@@ -1,21 +1,18 @@
-// Receipt posting: the split of a payment into shares, welfare, loan repayment (principal and
-// interest) and fines, the member's new totals, receipt numbers and the receipt read.
+// Receipt posting (the split of a payment is in receipt_split.h): the member's new totals, the
+// loan's repayment, receipt numbers and the receipt read.
 #include <cstdio>
 
-#include "ledger/amount_limit.h"
-#include "ledger/money_text.h"
-#include "ledger/receipt_post.h"
 #include "base/text_util.h"
+#include "ledger/receipt_post.h"
+#include "ledger/receipt_split.h"
 #include "ledger/udb.h"
+#include "ledger/write_op.h"
 #include "platform/clock.h"
 
 using tandaro::text::Trim;
 using tandaro::text::UpperAscii;
 
 namespace {
-
-// Negative and NaN parts count as nothing.
-double PartOrZero(double v) { return v >= 0 ? v : 0.0; }
 
 std::string FormatReceiptNo(int64_t seq) {
   char buf[64];
@@ -32,13 +29,9 @@ bool PostReceiptRows(TChamaDB& db, const ReceiptInput& in, std::string& receiptN
                      std::string& msg) {
   receiptNo.clear();
   msg.clear();
-  const double shares = PartOrZero(in.sharesKes);
-  const double welfare = PartOrZero(in.welfareKes);
-  const double loanPart = PartOrZero(in.loanRepayKes);
-  const double fines = PartOrZero(in.finesKes);
-  const double total = shares + welfare + loanPart + fines;
+  const ReceiptParts parts{in.sharesKes, in.welfareKes, in.loanRepayKes, in.finesKes};
   // An infinite or absurdly large total is no amount anyone paid: refused like an empty receipt.
-  if (!(total > 0.009) || !tandaro::ledger::WithinAmountLimit(total)) {
+  if (!IsReceivable(parts)) {
     msg = "Please enter a contribution or loan repayment amount greater than KES 0.";
     return false;
   }
@@ -70,39 +63,22 @@ bool PostReceiptRows(TChamaDB& db, const ReceiptInput& in, std::string& receiptN
     oldFines = q.Float("fines_paid_kes");
   }
   int64_t loanId = 0;
-  double loanTotal = 0, loanInterest = 0, loanRepaid = 0, balanceDue = 0;
+  ActiveLoan loan;
   {
     auto q = db.Prepare(
         "SELECT * FROM loans WHERE member_id = :id AND status = 'ACTIVE' ORDER BY id ASC LIMIT 1;");
     q.Bind(":id", in.memberId).Open();
     if (!q.Eof()) {
       loanId = q.Int("id");
-      loanTotal = q.Float("total_repayable_kes");
-      loanInterest = q.Float("interest_kes");
-      loanRepaid = q.Float("amount_repaid_kes");
-      balanceDue = q.Float("balance_due_kes");
+      loan.present = true;
+      loan.totalRepayable = q.Float("total_repayable_kes");
+      loan.interest = q.Float("interest_kes");
+      loan.amountRepaid = q.Float("amount_repaid_kes");
+      loan.balanceDue = q.Float("balance_due_kes");
     }
   }
-
-  double applied = 0, excess = 0, interestPortion = 0, newBalance = balanceDue;
-  if (loanPart > 0.009) {
-    if (loanId == 0) {
-      excess = loanPart;
-    } else if (loanPart <= balanceDue + 0.009) {
-      applied = loanPart;
-      newBalance = balanceDue - loanPart;
-      if (newBalance < 0.01) newBalance = 0;
-    } else {
-      applied = balanceDue;
-      excess = loanPart - balanceDue;
-      newBalance = 0;
-    }
-  }
-  // Interest is recognised in the proportion it stands in the total repayable; no rounding.
-  if (applied > 0.001 && loanTotal > 0.01) interestPortion = loanInterest / loanTotal * applied;
-
-  const double sharesPart = shares + excess;
-  const double newShares = oldShares + sharesPart;
+  const ReceiptSplit split = SplitReceipt(parts, loan);
+  const double newShares = oldShares + split.shares;
 
   {
     auto q = db.Prepare("SELECT COALESCE(MAX(id), 0) + 1 AS nxt FROM member_receipts;");
@@ -111,13 +87,13 @@ bool PostReceiptRows(TChamaDB& db, const ReceiptInput& in, std::string& receiptN
   }
   const std::string stamp = tandaro::clock::NowText("%Y-%m-%d %H:%M:%S");
 
-  if (loanId != 0 && applied > 0.001) {
+  if (split.loanMoves) {
     db.Prepare(
           "UPDATE loans SET amount_repaid_kes = :rep, balance_due_kes = :bal, status = :st "
           "WHERE id = :lid;")
-        .Bind(":rep", loanRepaid + applied)
-        .Bind(":bal", newBalance)
-        .Bind(":st", newBalance <= 0.009 ? "CLEARED" : "ACTIVE")
+        .Bind(":rep", split.loanRepaidAfter)
+        .Bind(":bal", split.loanBalanceAfter)
+        .Bind(":st", split.loanCleared ? "CLEARED" : "ACTIVE")
         .Bind(":lid", loanId)
         .Execute();
   }
@@ -125,9 +101,9 @@ bool PostReceiptRows(TChamaDB& db, const ReceiptInput& in, std::string& receiptN
         "UPDATE members SET shares_kes = :sh, welfare_kes = :wf, fines_paid_kes = :fn, "
         "active_loan_bal_kes = :lbal WHERE id = :mid;")
       .Bind(":sh", newShares)
-      .Bind(":wf", oldWelfare + welfare)
-      .Bind(":fn", oldFines + fines)
-      .Bind(":lbal", newBalance)
+      .Bind(":wf", oldWelfare + split.welfare)
+      .Bind(":fn", oldFines + split.fines)
+      .Bind(":lbal", split.loanBalanceAfter)
       .Bind(":mid", in.memberId)
       .Execute();
   auto ins = db.Prepare(
@@ -139,14 +115,14 @@ bool PostReceiptRows(TChamaDB& db, const ReceiptInput& in, std::string& receiptN
       .Bind(":mid", in.memberId)
       .Bind(":lid", loanId)
       .Bind(":pm", Trim(in.paymentMode))
-      .Bind(":sh", sharesPart)
-      .Bind(":wf", welfare)
-      .Bind(":ln", applied)
-      .Bind(":intp", interestPortion)
-      .Bind(":fn", fines)
-      .Bind(":tot", total)
+      .Bind(":sh", split.shares)
+      .Bind(":wf", split.welfare)
+      .Bind(":ln", split.loanApplied)
+      .Bind(":intp", split.interestPortion)
+      .Bind(":fn", split.fines)
+      .Bind(":tot", split.total)
       .Bind(":sha", newShares)
-      .Bind(":lba", newBalance)
+      .Bind(":lba", split.loanBalanceAfter)
       .Bind(":nt", Trim(in.notes))
       .Bind(":ts", stamp);
   if (ref.empty()) {
@@ -202,14 +178,9 @@ bool TChamaDB::PostReceipt(int64_t memberId, const std::string& paymentMode,
   const tandaro::ledger::ReceiptInput in{memberId,   paymentMode,  refCode,  sharesKes,
                                          welfareKes, loanRepayKes, finesKes, notes};
   std::string receiptNo;
-  try {
-    // Checks and writes share one write transaction: a code posted meanwhile cannot slip in.
-    tandaro::sql::WriteTransaction txn(conn_);
-    if (!tandaro::ledger::PostReceiptRows(*this, in, receiptNo, msg)) return false;
-    txn.Commit();
-  } catch (const tandaro::sql::Error& e) {
-    msg = e.what();
-    return false;
-  }
-  return LoadReceipt(receiptNo, receipt);
+  // Checks and writes share one write transaction: a code posted meanwhile cannot slip in.
+  const bool posted = tandaro::ledger::RunWrite(conn_, msg, [&] {
+    return tandaro::ledger::PostReceiptRows(*this, in, receiptNo, msg);
+  });
+  return posted && LoadReceipt(receiptNo, receipt);
 }

@@ -1,7 +1,9 @@
 // Merry-go-round turns and meeting entries (fines and welfare payouts).
-#include "ledger/amount_limit.h"
 #include "base/text_util.h"
+#include "ledger/amount_limit.h"
+#include "ledger/money_tolerance.h"
 #include "ledger/udb.h"
+#include "ledger/write_op.h"
 #include "platform/clock.h"
 
 using tandaro::text::EqualsIgnoreCaseAscii;
@@ -30,9 +32,9 @@ bool TChamaDB::SaveMgrTurn(int64_t id, const std::string& cycleName, int64_t tur
                            std::string& msg) {
   newId = 0;
   msg.clear();
-  const bool noPot = !(potAmountKes > 0.009);  // NaN counts as no pot
-  try {
-    tandaro::sql::WriteTransaction txn(conn_);
+  const bool noPot = !tandaro::ledger::IsSomeAmount(potAmountKes);  // NaN counts as no pot
+  int64_t rowId = 0;
+  const bool saved = tandaro::ledger::RunWrite(conn_, msg, [&] {
     if (id > 0 && noPot && !Trim(status).empty()) {
       // Status-only update; an unknown id changes nothing and still succeeds.
       conn_.Prepare(
@@ -42,8 +44,7 @@ bool TChamaDB::SaveMgrTurn(int64_t id, const std::string& cycleName, int64_t tur
           .Bind(":dt", Trim(payoutDate))
           .Bind(":rid", id)
           .Execute();
-      txn.Commit();
-      newId = id;
+      rowId = id;
       return true;
     }
     if (noPot) {
@@ -89,15 +90,11 @@ bool TChamaDB::SaveMgrTurn(int64_t id, const std::string& cycleName, int64_t tur
         .Bind(":nt", Trim(notes));
     if (id >= 1) w.Bind(":rid", id);
     w.Execute();
-    const int64_t rowId = id < 1 ? conn_.LastInsertRowId() : id;
-    txn.Commit();
-    newId = rowId;
-  } catch (const tandaro::sql::Error& e) {
-    msg = e.what();
-    newId = 0;
-    return false;
-  }
-  return true;
+    rowId = id < 1 ? conn_.LastInsertRowId() : id;
+    return true;
+  });
+  if (saved) newId = rowId;
+  return saved;
 }
 
 bool TChamaDB::AddMeetingEntry(const std::string& meetingDate, int64_t memberId,
@@ -107,12 +104,12 @@ bool TChamaDB::AddMeetingEntry(const std::string& meetingDate, int64_t memberId,
   newId = 0;
   msg.clear();
   // A paid fine adds to the member's running total, so an absurd amount is refused too.
-  if (!(amountKes > 0.009) || !tandaro::ledger::WithinAmountLimit(amountKes)) {
+  if (!tandaro::ledger::IsSomeAmount(amountKes) || !tandaro::ledger::WithinAmountLimit(amountKes)) {
     msg = "Please enter an amount greater than KES 0.";
     return false;
   }
-  try {
-    tandaro::sql::WriteTransaction txn(conn_);
+  int64_t rowId = 0;
+  const bool added = tandaro::ledger::RunWrite(conn_, msg, [&] {
     const std::string name = DisplayName(*this, memberId, memberName);
     if (name.empty()) {
       msg = "Please select a registered Chama member first.";
@@ -139,19 +136,15 @@ bool TChamaDB::AddMeetingEntry(const std::string& meetingDate, int64_t memberId,
         .Bind(":st", st)
         .Bind(":nt", Trim(notes))
         .Execute();
-    const int64_t rowId = conn_.LastInsertRowId();
+    rowId = conn_.LastInsertRowId();
     if (!welfarePayout && memberId > 0 && UpperAscii(st).find("UNPAID") == std::string::npos) {
       conn_.Prepare("UPDATE members SET fines_paid_kes = fines_paid_kes + :fn WHERE id = :mid;")
           .Bind(":fn", amountKes)
           .Bind(":mid", memberId)
           .Execute();
     }
-    txn.Commit();
-    newId = rowId;
-  } catch (const tandaro::sql::Error& e) {
-    msg = e.what();
-    newId = 0;
-    return false;
-  }
-  return true;
+    return true;
+  });
+  if (added) newId = rowId;
+  return added;
 }

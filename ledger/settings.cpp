@@ -3,6 +3,7 @@
 
 #include "base/text_util.h"
 #include "ledger/udb.h"
+#include "ledger/write_op.h"
 
 using tandaro::text::LowerAscii;
 using tandaro::text::Trim;
@@ -108,8 +109,7 @@ bool TChamaDB::SaveSettings(const TChamaSettings& s, std::string& msg) {
   std::string color = Trim(s.brand_color);
   if (color.empty()) color = "#7c3aed";
 
-  try {
-    tandaro::sql::WriteTransaction txn(conn_);
+  return tandaro::ledger::RunWrite(conn_, msg, [&] {
     auto st = conn_.Prepare(
         "INSERT INTO chama_settings ( id, group_name, group_type, motto, address_line, "
         "phone_email, paybill_account_info,  max_loan_multiplier, default_monthly_rate_pct, "
@@ -143,10 +143,6 @@ bool TChamaDB::SaveSettings(const TChamaSettings& s, std::string& msg) {
         .Bind(":s2", Trim(s.sign2_title))
         .Bind(":s3", Trim(s.sign3_title));
     st.Execute();
-    txn.Commit();
-  } catch (const tandaro::sql::Error& e) {
-    msg = e.what();
-    return false;
-  }
-  return true;
+    return true;
+  });
 }

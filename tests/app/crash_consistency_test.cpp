@@ -276,7 +276,7 @@ void PostUntilKilled(const Program& program, Books& books, std::mt19937_64& rng,
     auto cents = [&rng](int lo, int hi) {
       return (lo * 100 + static_cast<int>(rng() % ((hi - lo) * 100))) / 100.0;
     };
-    const unsigned kind = rng() % 20;
+    const auto kind = static_cast<unsigned>(rng() % 20);
     long status = 0;
     if (kind < 3) {
       PostedFine f{0, m.id, cents(50, 500),

@@ -31,8 +31,8 @@ describe("content security", () => {
   it("serves the page under a policy without inline script, and every screen works with it", async () => {
     const answer = await fetch(ledger.url);
     const policy = answer.headers.get("content-security-policy") || "";
-    assert.match(policy, /script-src 'self'(;|$)/);
-    assert.doesNotMatch(policy, /unsafe-inline[^;]*;.*script|script-src[^;]*unsafe/);
+    // Scripts only from the program itself: no 'unsafe-inline', no hashes, no nonces.
+    assert.equal(policy.split(";").map(d => d.trim()).find(d => d.startsWith("script-src")), "script-src 'self'");
     const shell = await answer.text();
     assert.doesNotMatch(shell, /<script(?![^>]*\bsrc=)[^>]*>/i, "inline <script> in the shell");
     assert.doesNotMatch(shell, /\son[a-z]+\s*=/i, "inline event handler in the shell");

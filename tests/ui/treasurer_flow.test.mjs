@@ -350,6 +350,8 @@ describe("a treasurer runs the group's books in the browser", () => {
     await go(page, "dashboard");
     assert.match(await text("#kpis"), /Non-Withdrawable Shares & Deposits/i);
     assert.deepEqual(page.scriptErrors, []);
+    // The whole flow (logo upload, downloads, printing) ran under the server's policy.
+    assert.deepEqual(page.cspViolations, []);
   });
 
   it("looks right on the desktop and on a phone: every screen, no sideways scrolling", async () => {
@@ -373,6 +375,7 @@ describe("a treasurer runs the group's books in the browser", () => {
       }
     }
     assert.deepEqual(phone.scriptErrors, []);
+    assert.deepEqual(phone.cspViolations, []);
     await phone.context().close();
   });
 
