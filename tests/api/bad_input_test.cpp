@@ -51,38 +51,52 @@ std::vector<std::string> TextValues() {
           OJson(std::string(1u << 20, 'W')).dump()};  // one 1 MB word
 }
 
-std::vector<std::string> NumberValues() {
-  return {"1e308", "-1e308",   "4.9e-324", "1e12",          "1e400",          "-1e400",
-          "NaN",   "Infinity", R"("NaN")", R"("Infinity")", R"("-Infinity")", R"("12")",
-          "true",  "[]",       "{}",       "null"};
+// Each hostile number with what the API reads from it, stated: nothing where the member is
+// not a usable number and falls back to its default. Bodies that are not JSON (NaN, 1e400) are
+// answered 500 and never read.
+struct NumberRead {
+  std::string raw;
+  std::optional<double> read;
+};
+std::vector<NumberRead> NumberValues() {
+  return {{"1e308", 1e308},        {"-1e308", -1e308},        {"4.9e-324", 4.9e-324},
+          {"1e12", 1e12},          {"1e400", {}},             {"-1e400", {}},
+          {"NaN", {}},             {"Infinity", {}},          {R"("NaN")", {}},
+          {R"("Infinity")", {}},   {R"("-Infinity")", {}},    {R"("12")", {}},
+          {"true", {}},            {"[]", {}},                {"{}", {}},
+          {"null", {}}};
 }
 
-std::vector<std::string> IntValues() {
-  return {
-      "4294967297", "9.3e18", "-1",  "1.5", "18446744073709551615", "-9223372036854775808", "1e308",
-      R"("7")",     "true",   "[3]", "{}"};
+// Whole numbers: a fraction is cut towards zero; beyond the 64-bit range, or not a number at
+// all, the member falls back to its default.
+struct IntRead {
+  std::string raw;
+  std::optional<int64_t> read;
+};
+std::vector<IntRead> IntValues() {
+  return {{"4294967297", 4294967297},
+          {"9.3e18", {}},  // beyond INT64_MAX
+          {"-1", -1},
+          {"1.5", 1},
+          {"18446744073709551615", {}},
+          {"-9223372036854775808", INT64_MIN},
+          {"1e308", {}},
+          {R"("7")", {}},
+          {"true", {}},
+          {"[3]", {}},
+          {"{}", {}}};
 }
 
-// ---- Reading rules of the API, as the endpoints apply them --------------------------------
-
-std::optional<double> AsNumber(const OJson& v) {
-  if (!v.is_number()) return std::nullopt;
-  return v.get<double>();
-}
-
-std::optional<int64_t> AsInt(const OJson& v) {
-  if (v.is_number_unsigned()) {
-    const uint64_t u = v.get<uint64_t>();
-    if (u > static_cast<uint64_t>(INT64_MAX)) return std::nullopt;
-    return static_cast<int64_t>(u);
+// The stated read of a value sent, looked up by its JSON text (not by ==, which holds between
+// -1 and 18446744073709551615).
+template <typename Read>
+auto StatedRead(const std::vector<Read>& values, const OJson& sent) -> decltype(Read::read) {
+  for (const Read& v : values) {
+    const OJson parsed = OJson::parse(v.raw, nullptr, false);
+    if (!parsed.is_discarded() && parsed.dump() == sent.dump()) return v.read;
   }
-  if (v.is_number_integer()) return v.get<int64_t>();
-  if (v.is_number_float()) {
-    const double d = std::trunc(v.get<double>());
-    if (!(d > -9223372036854775808.0 && d < 9223372036854775808.0)) return std::nullopt;
-    return static_cast<int64_t>(d);
-  }
-  return std::nullopt;
+  ADD_FAILURE() << "no stated read for " << sent.dump();
+  return {};
 }
 
 // ---- The table -----------------------------------------------------------------------------
@@ -131,7 +145,8 @@ Field Number(
     std::function<double(double)> store = [](double v) { return v; }) {
   return {name, Kind::kNumber,
           [store, fallback](const OJson& sent) -> std::optional<OJson> {
-            const std::optional<double> read = sent.is_number() ? AsNumber(sent) : fallback;
+            std::optional<double> read = StatedRead(NumberValues(), sent);
+            if (!read) read = fallback;
             if (!read) return std::nullopt;
             return OJson(store(*read));
           },
@@ -142,7 +157,7 @@ Field Integer(
     std::function<int64_t(int64_t)> store = [](int64_t v) { return v; }) {
   return {name, Kind::kInt,
           [store, fallback](const OJson& sent) -> std::optional<OJson> {
-            return OJson(store(AsInt(sent).value_or(fallback)));
+            return OJson(store(StatedRead(IntValues(), sent).value_or(fallback)));
           },
           readKey};
 }
@@ -398,8 +413,13 @@ std::string BodyWith(OJson base, const char* name, const std::string& raw) {
 }
 
 const std::vector<std::string>& ValuesFor(Kind kind) {
-  static const std::vector<std::string> texts = TextValues(), numbers = NumberValues(),
-                                        ints = IntValues();
+  const auto raws = [](const auto& values) {
+    std::vector<std::string> out;
+    for (const auto& v : values) out.push_back(v.raw);
+    return out;
+  };
+  static const std::vector<std::string> texts = TextValues(), numbers = raws(NumberValues()),
+                                        ints = raws(IntValues());
   return kind == Kind::kText ? texts : kind == Kind::kNumber ? numbers : ints;
 }
 
