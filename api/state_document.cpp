@@ -1,28 +1,20 @@
 // The state document: the one JSON object every screen of the user interface is drawn from.
 #include "api/uapi.h"
 #include "ledger/money_text.h"
+#include "ledger/settings_fields.h"
 #include "ledger/udb.h"
 
 using tandaro::http::TJsonWriter;
-using tandaro::sql::Statement;
+using tandaro::ledger::SettingField;
 
 namespace {
 
-// The six list queries; their text and order are part of the contract with the interface.
-const char* const kMembersSql = "SELECT * FROM members ORDER BY shares_kes DESC, member_no ASC;";
-const char* const kLoansSql =
-    "SELECT l.*, m.member_no, m.full_name,  COALESCE((SELECT full_name FROM members g1 WHERE "
-    "g1.id = l.guarantor1_id), 'Self-Backed') AS g1_nm,  COALESCE((SELECT full_name FROM members "
-    "g2 WHERE g2.id = l.guarantor2_id), '') AS g2_nm FROM loans l JOIN members m ON m.id = "
-    "l.member_id ORDER BY l.id DESC LIMIT 60;";
-const char* const kReceiptsSql =
-    "SELECT r.*, m.member_no, m.full_name FROM member_receipts r JOIN members m ON m.id = "
-    "r.member_id ORDER BY r.id DESC LIMIT 50;";
-const char* const kUnmatchedSql =
-    "SELECT * FROM mpesa_unmatched WHERE status = 'OPEN' ORDER BY id DESC;";
-const char* const kMerryRoundsSql =
-    "SELECT * FROM merry_go_round ORDER BY cycle_name DESC, turn_no ASC, id ASC;";
-const char* const kMeetingFinesSql = "SELECT * FROM meeting_fines ORDER BY id DESC LIMIT 100;";
+// The lengths of the capped lists and the loan list's label for a loan without a guarantor are
+// part of the contract with the interface; the rows and their order come from the store.
+constexpr int64_t kLoanRows = 60;
+constexpr int64_t kReceiptRows = 50;
+constexpr int64_t kMeetingRows = 100;
+const char* const kNoGuarantorLabel = "Self-Backed";
 
 // Column kinds of the list mappings: text, floating point amount, or integer.
 enum class Kind { kText, kAmount, kInt };
@@ -93,7 +85,7 @@ const Field kMeetingFineFields[] = {
     {"notes", "notes", Kind::kText},
 };
 
-void WriteField(TJsonWriter& out, const Statement& row, const Field& field) {
+void WriteField(TJsonWriter& out, const TRowCursor& row, const Field& field) {
   out.Key(field.key);
   switch (field.kind) {
     case Kind::kText: out.String(row.TextView(field.column)); break;
@@ -102,14 +94,13 @@ void WriteField(TJsonWriter& out, const Statement& row, const Field& field) {
   }
 }
 
-// One array of row objects; the result set is freed before the next query runs.
+// One array of row objects; the cursor, and so its result set, is gone before the next list.
 template <size_t N>
-void WriteList(TJsonWriter& out, TChamaDB& db, const char* key, const char* sql,
-               const Field (&fields)[N]) {
+void WriteList(TJsonWriter& out, const char* key, TRowCursor rows, const Field (&fields)[N]) {
   out.Key(key).BeginArray();
-  for (Statement row = db.OpenQuery(sql); !row.Eof(); row.Next()) {
+  for (; !rows.Eof(); rows.Next()) {
     out.BeginObject();
-    for (const Field& field : fields) WriteField(out, row, field);
+    for (const Field& field : fields) WriteField(out, rows, field);
     out.EndObject();
   }
   out.EndArray();
@@ -139,10 +130,8 @@ void WriteKpis(TJsonWriter& out, const TChamaSummary& k) {
 void WriteMembers(TJsonWriter& out, TChamaDB& db, const TChamaSummary& k,
                   const TChamaSettings& s) {
   out.Key("members").BeginArray();
-  for (Statement row = db.OpenQuery(kMembersSql); !row.Eof(); row.Next()) {
+  for (TRowCursor row = db.MembersByShares(); !row.Eof(); row.Next()) {
     const double shares = row.Float("shares_kes");
-    const double weightPct =
-        k.totalSharesKES > 0.01 ? shares * 100 / k.totalSharesKES : 0.0;
     out.BeginObject()
         .Member("id", row.Int("id"))
         .Member("memberNo", row.TextView("member_no"))
@@ -155,8 +144,8 @@ void WriteMembers(TJsonWriter& out, TChamaDB& db, const TChamaSummary& k,
         .Member("finesPaidKES", row.Float("fines_paid_kes"))
         .Member("activeLoanBalKES", row.Float("active_loan_bal_kes"))
         .Member("maxLoanEligibleKES", shares * s.max_loan_multiplier)
-        .Member("shareWeightPct", weightPct)
-        .Member("projectedDividendKES", weightPct / 100 * k.dividendDistributableKES)
+        .Member("shareWeightPct", k.ShareWeightPct(shares))
+        .Member("projectedDividendKES", k.DividendShareKES(shares))
         .EndObject();
   }
   out.EndArray();
@@ -165,28 +154,14 @@ void WriteMembers(TJsonWriter& out, TChamaDB& db, const TChamaSummary& k,
 }  // namespace
 
 void TChamaApiThread::BuildSettingsJson(TJsonWriter& out, const TChamaSettings& s) {
-  out.BeginObject()
-      .Member("groupName", s.group_name)
-      .Member("groupType", s.group_type)
-      .Member("motto", s.motto)
-      .Member("addressLine", s.address_line)
-      .Member("phoneEmail", s.phone_email)
-      .Member("paybillAccountInfo", s.paybill_account_info)
-      .Member("maxLoanMultiplier", s.max_loan_multiplier)
-      .Member("defaultMonthlyRatePct", s.default_monthly_rate_pct)
-      .Member("reserveRetainPct", s.reserve_retain_pct)
-      .Member("receiptFooter", s.receipt_footer)
-      .Member("logoDataURI", s.logo_data_uri)
-      .Member("brandColor", s.brand_color)
-      .Member("memberSingular", s.member_singular)
-      .Member("memberPlural", s.member_plural)
-      .Member("sharesLabel", s.shares_label)
-      .Member("welfareLabel", s.welfare_label)
-      .Member("fineLabel", s.fine_label)
-      .Member("sign1Title", s.sign1_title)
-      .Member("sign2Title", s.sign2_title)
-      .Member("sign3Title", s.sign3_title)
-      .EndObject();
+  out.BeginObject();
+  for (const SettingField& f : tandaro::ledger::SettingsFields()) {
+    if (f.kind == SettingField::Kind::kText)
+      out.Member(f.json, s.*f.text);
+    else
+      out.Member(f.json, s.*f.number);
+  }
+  out.EndObject();
 }
 
 void TChamaApiThread::AddMilestone(TJsonWriter& out, const char* code, const char* title,
@@ -242,11 +217,13 @@ std::string TChamaApiThread::BuildStateJson() {
   out.EndArray().EndObject();
 
   WriteMembers(out, db_, k, settings);
-  WriteList(out, db_, "loans", kLoansSql, kLoanFields);
-  WriteList(out, db_, "recentReceipts", kReceiptsSql, kReceiptFields);
-  WriteList(out, db_, "unmatchedMpesa", kUnmatchedSql, kUnmatchedFields);
-  WriteList(out, db_, "merryRounds", kMerryRoundsSql, kMerryRoundFields);
-  WriteList(out, db_, "meetingFines", kMeetingFinesSql, kMeetingFineFields);
+  WriteList(out, "loans",
+            db_.LoanBook(kNoGuarantorLabel, TChamaDB::GuarantorNames::kBoth, kLoanRows),
+            kLoanFields);
+  WriteList(out, "recentReceipts", db_.RecentReceipts(kReceiptRows), kReceiptFields);
+  WriteList(out, "unmatchedMpesa", db_.OpenUnmatchedMpesa(), kUnmatchedFields);
+  WriteList(out, "merryRounds", db_.MerryGoRoundTurns(), kMerryRoundFields);
+  WriteList(out, "meetingFines", db_.RecentMeetingEntries(kMeetingRows), kMeetingFineFields);
   out.EndObject();
   return out.Take();
 }

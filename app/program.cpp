@@ -19,9 +19,12 @@ TProgram::TProgram(const std::string& appDir, uint16_t port, unsigned idleTimeou
 TProgram::~TProgram() { Stop(); }
 
 bool TProgram::Start() {
-  if (!server_.Start()) return false;
-  manager_.SetPort(server_.Port());
-  return true;
+  const bool listening = server_.Start();
+  if (listening) manager_.SetPort(server_.Port());
+  // The first maker-service round, a moment after start-up (the scheduler's first comes later),
+  // listening or not: the round needs no port.
+  manager_.StartOneShotRound();
+  return listening;
 }
 
 void TProgram::Stop() { server_.Stop(); }

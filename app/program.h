@@ -35,7 +35,8 @@ class TProgram {
            unsigned idleTimeoutSeconds = TChamaApiThread::kIdleTimeoutSeconds);
   ~TProgram();
 
-  // Starts listening and tells the manager the port actually bound. False when it cannot bind.
+  // Starts listening, tells the manager the port actually bound and starts its first
+  // maker-service round. False when it cannot bind.
   bool Start();
   // Stops the server; then the members are freed in order by the destructor.
   void Stop();

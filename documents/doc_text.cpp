@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "ledger/money_text.h"
+#include "ledger/settings_fields.h"
 #include "base/text_util.h"
 
 namespace tandaro::documents {
@@ -43,7 +44,7 @@ std::string Money(double value) { return tandaro::money::FormatMoneyPattern(valu
 
 std::string BrandColor(const TChamaSettings& settings) {
   std::string colour = tandaro::text::Trim(settings.brand_color);
-  return colour.empty() ? "#7c3aed" : colour;
+  return colour.empty() ? tandaro::ledger::kDefaultBrandColor : colour;
 }
 
 namespace {

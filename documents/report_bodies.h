@@ -1,5 +1,5 @@
 // The bodies of the four official reports, built by ReportHtml. Each body reads what it lists
-// through the ledger store's shared read and appends the markup that goes inside the report's
+// through the ledger store's row readers and appends the markup that goes inside the report's
 // paper -- letterhead, its own figures and tables, and the signature row -- to one output text,
 // so that a report over the whole register is written once, never copied.
 #pragma once

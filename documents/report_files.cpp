@@ -55,9 +55,7 @@ bool TReceiptFormatter::ExportReceiptsCsv(TChamaDB& db, const std::string& path)
   tandaro::paths::CreateFolderChain(tandaro::paths::ParentFolder(path));
   std::string csv = std::string(kCsvHeader) + "\r\n";
   {
-    auto q = db.OpenQuery(
-        "SELECT r.*, m.member_no, m.full_name FROM member_receipts r JOIN members m ON m.id = "
-        "r.member_id ORDER BY r.id ASC;");
+    auto q = db.AllReceipts();
     for (; !q.Eof(); q.Next()) {
       for (const char* column :
            {"receipt_no", "created_at", "member_no", "full_name", "payment_mode", "ref_code"}) {

@@ -167,11 +167,11 @@ void DividendReportBody(const ReportContext& ctx, std::string& out) {
   double payoutSum = 0, closingSum = 0;
   int64_t count = 0;
   {
-    auto q = ctx.db.OpenQuery("SELECT * FROM members ORDER BY shares_kes DESC, member_no ASC;");
+    auto q = ctx.db.MembersByShares();
     for (; !q.Eof(); q.Next()) {
       const double shares = q.Float("shares_kes");
-      const double weight = t.totalSharesKES > 0.01 ? shares * 100 / t.totalSharesKES : 0;
-      const double payout = weight / 100 * t.dividendDistributableKES;
+      const double weight = t.ShareWeightPct(shares);
+      const double payout = t.DividendShareKES(shares);
       payoutSum += payout;
       closingSum += shares + payout;
       ++count;
@@ -199,10 +199,7 @@ void LoanBookReportBody(const ReportContext& ctx, std::string& out) {
   double principalSum = 0, dueSum = 0;
   int64_t count = 0;
   {
-    auto q = ctx.db.OpenQuery(
-        "SELECT l.*, m.member_no, m.full_name,  COALESCE((SELECT full_name FROM members g1 "
-        "WHERE g1.id = l.guarantor1_id), 'Self') AS g1_nm FROM loans l JOIN members m ON m.id = "
-        "l.member_id ORDER BY l.id DESC;");
+    auto q = ctx.db.LoanBook("Self", TChamaDB::GuarantorNames::kFirst, TChamaDB::kAllRows);
     for (; !q.Eof(); q.Next()) {
       const double principal = q.Float("principal_kes");
       const double due = q.Float("balance_due_kes");
@@ -230,10 +227,7 @@ void PassbookReportBody(const ReportContext& ctx, int64_t memberId, std::string&
   const TChamaSettings& s = ctx.settings;
   int64_t id = 0;
   {
-    auto q =
-        memberId >= 1
-            ? ctx.db.OpenQuery("SELECT * FROM members WHERE id = " + std::to_string(memberId) + ";")
-            : ctx.db.OpenQuery("SELECT * FROM members ORDER BY id ASC LIMIT 1;");
+    auto q = memberId >= 1 ? ctx.db.MemberById(memberId) : ctx.db.FirstMember();
     if (q.Eof()) {
       out += TReceiptFormatter::ReportHeaderHtml(s, "PASS-EMPTY",
                                                  "Individual Member Passbook Statement");
@@ -256,9 +250,7 @@ void PassbookReportBody(const ReportContext& ctx, int64_t memberId, std::string&
   OpenTable(out, kPassbookHead);
   bool any = false;
   {
-    auto q =
-        ctx.db.OpenQuery("SELECT * FROM member_receipts WHERE member_id = " + std::to_string(id) +
-                         " ORDER BY id ASC;");
+    auto q = ctx.db.MemberReceipts(id);
     for (; !q.Eof(); q.Next()) {
       any = true;
       Fill(out, kPassbookRow,

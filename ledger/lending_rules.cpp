@@ -20,7 +20,9 @@ GuarantorIds EligibleGuarantors(int64_t borrowerId, int64_t guarantor1Id, int64_
   return ids;
 }
 
-double CombinedBacking(const LoanRequest& r) { return r.borrowerShares + r.guarantor1Shares + r.guarantor2Shares; }
+double CombinedBacking(const LoanRequest& r) {
+  return r.borrowerShares + r.guarantor1Shares + r.guarantor2Shares;
+}
 
 bool CheckLending(const LoanRequest& r, std::string& msg) {
   if (r.activeLoanBalance > kCent) {

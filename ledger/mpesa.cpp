@@ -1,10 +1,12 @@
 // M-Pesa statement import and matching: posting statement payments to members by account
 // reference or phone, parking the rest, assigning parked payments later, and the template file.
 
+#include "base/text_util.h"
+#include "ledger/money_tolerance.h"
 #include "ledger/mpesa_csv.h"
 #include "ledger/receipt_post.h"
-#include "base/text_util.h"
 #include "ledger/udb.h"
+#include "ledger/write_op.h"
 #include "platform/paths.h"
 
 using tandaro::text::EqualsIgnoreCaseAscii;
@@ -23,7 +25,7 @@ struct StatementLine {
 };
 
 // Reads one statement line into its parts; false for a line the import skips without counting
-// (too few fields, a header, no code, an amount that is not a positive number).
+// (too few fields, a header, no code, an amount of less than a cent or not a number).
 bool ParseStatementLine(const std::string& line, StatementLine& out) {
   if (Trim(line).empty()) return false;
   const std::vector<std::string> f = tandaro::ledger::SplitCsvLine(line);
@@ -40,7 +42,7 @@ bool ParseStatementLine(const std::string& line, StatementLine& out) {
   for (char c : Trim(f[5]))
     if (c != ',') amountText.push_back(c);
   tandaro::ledger::ParseDecimal(amountText, out.amount);  // 0 when not a number
-  return !out.code.empty() && out.amount > 0;
+  return !out.code.empty() && tandaro::ledger::IsSomeAmount(out.amount);
 }
 
 // The member key of an account reference: upper-cased, cut at its first "-" unless the text
@@ -52,11 +54,66 @@ std::string MemberNoFromAccount(const std::string& account) {
   return TChamaDB::NormalizeMemberNo(key);
 }
 
+enum class LineFate { kDuplicate, kMatched, kParked };
+enum class LineAction { kPostOrPark, kPark };
+
+// One statement line in the caller's open write transaction. A code already on a receipt or
+// parked is a duplicate and writes nothing. Otherwise kPostOrPark posts the payment to the
+// member the account reference or phone names, or parks it when none matches; kPark parks it
+// without looking for a member. Returns false when the posting is refused (the caller rolls
+// back); an SQL error throws.
+bool ImportLine(TChamaDB& db, const StatementLine& s, LineAction action, LineFate& fate) {
+  {
+    auto q = db.Prepare(
+        "SELECT 1 FROM member_receipts WHERE ref_code = :c UNION ALL SELECT 1 FROM "
+        "mpesa_unmatched WHERE ref_code = :c;");
+    q.Bind(":c", s.code).Open();
+    if (!q.Eof()) {
+      fate = LineFate::kDuplicate;
+      return true;
+    }
+  }
+  int64_t memberId = 0;
+  if (action == LineAction::kPostOrPark) {
+    auto q = db.Prepare(
+        "SELECT id FROM members WHERE member_no = :mno OR (phone_no <> '' AND phone_no = :ph) "
+        "ORDER BY CASE WHEN member_no = :mno THEN 0 ELSE 1 END LIMIT 1;");
+    q.Bind(":mno", MemberNoFromAccount(s.account)).Bind(":ph", s.phone).Open();
+    if (!q.Eof()) memberId = q.Int("id");
+  }
+  if (memberId == 0) {
+    db.Prepare(
+          "INSERT INTO mpesa_unmatched (ref_code, sender_phone, sender_name, account_hint, "
+          "amount_kes, tx_time, status) VALUES (:c, :ph, :nm, :acc, :amt, :tm, 'OPEN');")
+        .Bind(":c", s.code)
+        .Bind(":ph", s.phone)
+        .Bind(":nm", s.name)
+        .Bind(":acc", s.account)
+        .Bind(":amt", s.amount)
+        .Bind(":tm", s.time)
+        .Execute();
+    fate = LineFate::kParked;
+    return true;
+  }
+  const std::string upperAccount = UpperAscii(s.account);
+  const bool isLoan = upperAccount.find("LOAN") != std::string::npos ||
+                      upperAccount.find("-LN") != std::string::npos;
+  tandaro::ledger::ReceiptInput in;
+  in.memberId = memberId;
+  in.paymentMode = "M-Pesa Paybill";
+  in.refCode = s.code;
+  (isLoan ? in.loanRepayKes : in.sharesKes) = s.amount;
+  in.notes = "M-Pesa Auto-Match (" + s.account + ")";
+  std::string receiptNo, refusal;
+  fate = LineFate::kMatched;
+  return tandaro::ledger::PostReceiptRows(db, in, receiptNo, refusal);
+}
+
 }  // namespace
 
 bool TChamaDB::ImportMpesaCsv(const std::string& csvPath, int64_t& matchedCount,
-                              int64_t& unmatchedCount, int64_t& skippedDupes, std::string& msg) {
-  matchedCount = unmatchedCount = skippedDupes = 0;
+                              int64_t& unmatchedCount, int64_t& skippedCount, std::string& msg) {
+  matchedCount = unmatchedCount = skippedCount = 0;
   msg.clear();
   tandaro::ledger::CsvLineReader reader(csvPath);
   if (!reader.IsOpen()) {
@@ -70,58 +127,27 @@ bool TChamaDB::ImportMpesaCsv(const std::string& csvPath, int64_t& matchedCount,
     if (!usable || !ParseStatementLine(line, s)) continue;
     // Each line is its own transaction: its checks and its one posting or parking commit
     // together, and a later failure never undoes an earlier line.
-    tandaro::sql::WriteTransaction txn(conn_);
-    {
-      auto q = conn_.Prepare(
-          "SELECT 1 FROM member_receipts WHERE ref_code = :c UNION ALL SELECT 1 FROM "
-          "mpesa_unmatched WHERE ref_code = :c;");
-      q.Bind(":c", s.code).Open();
-      if (!q.Eof()) {
-        ++skippedDupes;
-        continue;
-      }
+    LineFate fate = LineFate::kDuplicate;
+    std::string error;
+    bool stored = tandaro::ledger::RunWrite(
+        conn_, error, [&] { return ImportLine(*this, s, LineAction::kPostOrPark, fate); });
+    // A posting that was refused or failed left nothing behind: park the payment instead, so
+    // it stays in view for the treasurer to assign.
+    if (!stored)
+      stored = tandaro::ledger::RunWrite(
+          conn_, error, [&] { return ImportLine(*this, s, LineAction::kPark, fate); });
+    if (!stored) {
+      // The store itself failed: this line is counted as skipped and the import stops, so the
+      // caller learns of it. Importing the file again picks up from here (what is stored
+      // already is skipped as a duplicate).
+      ++skippedCount;
+      msg = error;
+      return false;
     }
-    const std::string upperAccount = UpperAscii(s.account);
-    const bool isLoan = upperAccount.find("LOAN") != std::string::npos ||
-                        upperAccount.find("-LN") != std::string::npos;
-    int64_t memberId = 0;
-    {
-      auto q = conn_.Prepare(
-          "SELECT id FROM members WHERE member_no = :mno OR (phone_no <> '' AND phone_no = :ph) "
-          "ORDER BY CASE WHEN member_no = :mno THEN 0 ELSE 1 END LIMIT 1;");
-      q.Bind(":mno", MemberNoFromAccount(s.account)).Bind(":ph", s.phone).Open();
-      if (!q.Eof()) memberId = q.Int("id");
-    }
-    if (memberId == 0) {
-      // An SQL error here ends the import (lines before it stay imported).
-      conn_.Prepare(
-               "INSERT INTO mpesa_unmatched (ref_code, sender_phone, sender_name, account_hint, "
-               "amount_kes, tx_time, status) VALUES (:c, :ph, :nm, :acc, :amt, :tm, 'OPEN');")
-          .Bind(":c", s.code)
-          .Bind(":ph", s.phone)
-          .Bind(":nm", s.name)
-          .Bind(":acc", s.account)
-          .Bind(":amt", s.amount)
-          .Bind(":tm", s.time)
-          .Execute();
-      txn.Commit();
-      ++unmatchedCount;
-      continue;
-    }
-    tandaro::ledger::ReceiptInput in;
-    in.memberId = memberId;
-    in.paymentMode = "M-Pesa Paybill";
-    in.refCode = s.code;
-    (isLoan ? in.loanRepayKes : in.sharesKes) = s.amount;
-    in.notes = "M-Pesa Auto-Match (" + s.account + ")";
-    // A refused or failed posting drops the line silently: neither counted nor parked.
-    try {
-      std::string receiptNo, ignored;
-      if (tandaro::ledger::PostReceiptRows(*this, in, receiptNo, ignored)) {
-        txn.Commit();
-        ++matchedCount;
-      }
-    } catch (const tandaro::sql::Error&) {
+    switch (fate) {
+      case LineFate::kMatched: ++matchedCount; break;
+      case LineFate::kParked: ++unmatchedCount; break;
+      case LineFate::kDuplicate: ++skippedCount; break;
     }
   }
   return true;
@@ -133,10 +159,9 @@ bool TChamaDB::AssignUnmatched(int64_t unmatchedId, int64_t memberId,
   receipt = TChamaReceiptRecord{};
   msg.clear();
   std::string receiptNo;
-  try {
-    // The receipt and the parked row's mark commit together, so money is never both on a
-    // receipt and still open for assignment.
-    tandaro::sql::WriteTransaction txn(conn_);
+  // The receipt and the parked row's mark commit together, so money is never both on a
+  // receipt and still open for assignment.
+  const bool assigned = tandaro::ledger::RunWrite(conn_, msg, [&] {
     tandaro::ledger::ReceiptInput in;
     {
       auto q = conn_.Prepare("SELECT * FROM mpesa_unmatched WHERE id = :id AND status = 'OPEN';");
@@ -164,13 +189,10 @@ bool TChamaDB::AssignUnmatched(int64_t unmatchedId, int64_t memberId,
         .Bind(":rno", receiptNo)
         .Bind(":uid", unmatchedId)
         .Execute();
-    txn.Commit();
-  } catch (const tandaro::sql::Error& e) {
-    msg = e.what();
-    return false;
-  }
-  LoadReceipt(receiptNo, receipt);
-  return true;
+    return true;
+  });
+  if (assigned) LoadReceipt(receiptNo, receipt);
+  return assigned;
 }
 
 bool TChamaDB::WriteMpesaTemplate(const std::string& csvPath) {

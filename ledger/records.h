@@ -88,4 +88,13 @@ struct TChamaSummary {
   int64_t clearedLoanCount = 0;
   int64_t receiptCount = 0;
   int64_t unmatchedMpesaCount = 0;
+
+  // A holding's weight among all shares in percent (0 while the group holds none), and its
+  // proportional part of the distributable dividend pool: the AGM share-out rule.
+  double ShareWeightPct(double sharesKes) const {
+    return totalSharesKES > 0.01 ? sharesKes * 100 / totalSharesKES : 0.0;
+  }
+  double DividendShareKES(double sharesKes) const {
+    return ShareWeightPct(sharesKes) / 100 * dividendDistributableKES;
+  }
 };

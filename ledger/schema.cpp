@@ -1,5 +1,6 @@
 // Opening and closing the ledger database: pragmas, the schema, the first-run settings and the
 // shared read.
+#include "ledger/settings_fields.h"
 #include "ledger/udb.h"
 #include "platform/paths.h"
 
@@ -58,7 +59,7 @@ void TChamaDB::EnsureDefaultSettings() {
   s.reserve_retain_pct = 10.0;
   s.receipt_footer =
       "Keep this official Chama passbook receipt safely for AGM dividend verification.";
-  s.brand_color = "#7c3aed";
+  s.brand_color = tandaro::ledger::kDefaultBrandColor;
   ApplyGroupPreset("table_banking", s);
   std::string ignored;
   SaveSettings(s, ignored);
@@ -66,6 +67,11 @@ void TChamaDB::EnsureDefaultSettings() {
 
 tandaro::sql::Statement TChamaDB::OpenQuery(const std::string& sql) {
   tandaro::sql::Statement query = conn_.Prepare(sql);
+  OpenRead(query);
+  return query;
+}
+
+void TChamaDB::OpenRead(tandaro::sql::Statement& query) {
   try {
     query.Open();
   } catch (const tandaro::sql::Error&) {
@@ -75,5 +81,4 @@ tandaro::sql::Statement TChamaDB::OpenQuery(const std::string& sql) {
     if (conn_.InTransaction()) conn_.ExecIgnoringResult("ROLLBACK;");
     query.Open();
   }
-  return query;
 }

@@ -1,10 +1,15 @@
-// Group settings: the one settings row, its validation on save, and the group-type presets.
+// Group settings: the table of settings, the one settings row, its validation on save, and the
+// group-type presets.
 #include <algorithm>
+#include <limits>
+#include <vector>
 
 #include "base/text_util.h"
+#include "ledger/settings_fields.h"
 #include "ledger/udb.h"
 #include "ledger/write_op.h"
 
+using tandaro::ledger::SettingField;
 using tandaro::text::LowerAscii;
 using tandaro::text::Trim;
 
@@ -45,8 +50,75 @@ const Preset kPresets[] = {
 
 // No group lends a hundred times a member's shares; far above that a loan limit overflows.
 constexpr double kMaxLoanMultiplier = 100.0;
+constexpr double kNoCeiling = std::numeric_limits<double>::infinity();
+
+constexpr SettingField Text(const char* json, const char* column,
+                            std::string TChamaSettings::*member, const char* whenEmpty = "") {
+  return {json, column, SettingField::Kind::kText, member, nullptr, 0, 0, whenEmpty, false};
+}
+constexpr SettingField PresetText(const char* json, const char* column,
+                                  std::string TChamaSettings::*member) {
+  return {json, column, SettingField::Kind::kText, member, nullptr, 0, 0, "", true};
+}
+constexpr SettingField Number(const char* json, const char* column,
+                              double TChamaSettings::*member, double low, double high) {
+  return {json, column, SettingField::Kind::kNumber, nullptr, member, low, high, "", false};
+}
+
+using S = TChamaSettings;
+const SettingField kFields[] = {
+    Text("groupName", "group_name", &S::group_name),
+    Text("groupType", "group_type", &S::group_type),
+    Text("motto", "motto", &S::motto),
+    Text("addressLine", "address_line", &S::address_line),
+    Text("phoneEmail", "phone_email", &S::phone_email),
+    Text("paybillAccountInfo", "paybill_account_info", &S::paybill_account_info),
+    // The multiplier's ceiling keeps shares times multiplier (every member's loan limit) finite.
+    Number("maxLoanMultiplier", "max_loan_multiplier", &S::max_loan_multiplier, 1,
+           kMaxLoanMultiplier),
+    Number("defaultMonthlyRatePct", "default_monthly_rate_pct", &S::default_monthly_rate_pct, 0,
+           kNoCeiling),
+    Number("reserveRetainPct", "reserve_retain_pct", &S::reserve_retain_pct, 0, 90),
+    Text("receiptFooter", "receipt_footer", &S::receipt_footer),
+    Text("logoDataURI", "logo_data_uri", &S::logo_data_uri),
+    Text("brandColor", "brand_color", &S::brand_color, tandaro::ledger::kDefaultBrandColor),
+    PresetText("memberSingular", "member_singular", &S::member_singular),
+    PresetText("memberPlural", "member_plural", &S::member_plural),
+    Text("sharesLabel", "shares_label", &S::shares_label),
+    Text("welfareLabel", "welfare_label", &S::welfare_label),
+    Text("fineLabel", "fine_label", &S::fine_label),
+    Text("sign1Title", "sign1_title", &S::sign1_title),
+    Text("sign2Title", "sign2_title", &S::sign2_title),
+    Text("sign3Title", "sign3_title", &S::sign3_title),
+};
+
+// The upsert of the one settings row, written once from the table; each value binds as
+// ":column", in the order of the table.
+struct SettingsUpsert {
+  std::string sql;
+  std::vector<std::string> params;
+};
+
+const SettingsUpsert& Upsert() {
+  static const SettingsUpsert upsert = [] {
+    SettingsUpsert u;
+    std::string columns, values, updates;
+    for (const SettingField& f : kFields) {
+      u.params.push_back(std::string(":") + f.column);
+      columns += std::string(", ") + f.column;
+      values += ", " + u.params.back();
+      updates += std::string(updates.empty() ? " " : ", ") + f.column + " = excluded." + f.column;
+    }
+    u.sql = "INSERT INTO chama_settings (id" + columns + ") VALUES (1" + values +
+            ") ON CONFLICT(id) DO UPDATE SET" + updates + ";";
+    return u;
+  }();
+  return upsert;
+}
 
 }  // namespace
+
+std::span<const SettingField> tandaro::ledger::SettingsFields() { return kFields; }
 
 void TChamaDB::ApplyGroupPreset(const std::string& groupType, TChamaSettings& s) {
   const std::string key = LowerAscii(Trim(groupType));
@@ -71,26 +143,12 @@ void TChamaDB::LoadSettings(TChamaSettings& s) {
   s = TChamaSettings{};
   auto q = OpenQuery("SELECT * FROM chama_settings WHERE id = 1;");
   if (q.Eof()) return;
-  s.group_name = q.Text("group_name");
-  s.group_type = q.Text("group_type");
-  s.motto = q.Text("motto");
-  s.address_line = q.Text("address_line");
-  s.phone_email = q.Text("phone_email");
-  s.paybill_account_info = q.Text("paybill_account_info");
-  s.max_loan_multiplier = q.Float("max_loan_multiplier");
-  s.default_monthly_rate_pct = q.Float("default_monthly_rate_pct");
-  s.reserve_retain_pct = q.Float("reserve_retain_pct");
-  s.receipt_footer = q.Text("receipt_footer");
-  s.logo_data_uri = q.Text("logo_data_uri");
-  s.brand_color = q.Text("brand_color");
-  s.member_singular = q.Text("member_singular");
-  s.member_plural = q.Text("member_plural");
-  s.shares_label = q.Text("shares_label");
-  s.welfare_label = q.Text("welfare_label");
-  s.fine_label = q.Text("fine_label");
-  s.sign1_title = q.Text("sign1_title");
-  s.sign2_title = q.Text("sign2_title");
-  s.sign3_title = q.Text("sign3_title");
+  for (const SettingField& f : kFields) {
+    if (f.kind == SettingField::Kind::kText)
+      s.*f.text = q.Text(f.column);
+    else
+      s.*f.number = q.Float(f.column);
+  }
 }
 
 bool TChamaDB::SaveSettings(const TChamaSettings& s, std::string& msg) {
@@ -99,49 +157,21 @@ bool TChamaDB::SaveSettings(const TChamaSettings& s, std::string& msg) {
     msg = "Please enter the Chama / SACCO Group Name.";
     return false;
   }
-  // NaN compares false everywhere, so it is caught by the negated range tests below. The
-  // multiplier's ceiling keeps shares times multiplier (every member's loan limit) finite.
-  const double multiplier =
-      !(s.max_loan_multiplier >= 1) ? 1.0 : std::min(s.max_loan_multiplier, kMaxLoanMultiplier);
-  const double rate = !(s.default_monthly_rate_pct >= 0) ? 0.0 : s.default_monthly_rate_pct;
-  const double reserve =
-      !(s.reserve_retain_pct >= 0) ? 0.0 : std::min(s.reserve_retain_pct, 90.0);
-  std::string color = Trim(s.brand_color);
-  if (color.empty()) color = "#7c3aed";
-
   return tandaro::ledger::RunWrite(conn_, msg, [&] {
-    auto st = conn_.Prepare(
-        "INSERT INTO chama_settings ( id, group_name, group_type, motto, address_line, "
-        "phone_email, paybill_account_info,  max_loan_multiplier, default_monthly_rate_pct, "
-        "reserve_retain_pct, receipt_footer,  logo_data_uri, brand_color, member_singular, "
-        "member_plural, shares_label,  welfare_label, fine_label, sign1_title, sign2_title, "
-        "sign3_title) VALUES ( 1, :gnm, :gty, :mot, :adr, :phe, :pbi, :mlt, :rat, :ret, :ftr,  "
-        ":lgo, :col, :msi, :mpl, :shl, :wfl, :fnl, :s1, :s2, :s3) ON CONFLICT(id) DO UPDATE SET "
-        " group_name=:gnm, group_type=:gty, motto=:mot, address_line=:adr, phone_email=:phe,  "
-        "paybill_account_info=:pbi, max_loan_multiplier=:mlt, default_monthly_rate_pct=:rat,  "
-        "reserve_retain_pct=:ret, receipt_footer=:ftr, logo_data_uri=:lgo, brand_color=:col,  "
-        "member_singular=:msi, member_plural=:mpl, shares_label=:shl, welfare_label=:wfl,  "
-        "fine_label=:fnl, sign1_title=:s1, sign2_title=:s2, sign3_title=:s3;");
-    st.Bind(":gnm", Trim(s.group_name))
-        .Bind(":gty", Trim(s.group_type))
-        .Bind(":mot", Trim(s.motto))
-        .Bind(":adr", Trim(s.address_line))
-        .Bind(":phe", Trim(s.phone_email))
-        .Bind(":pbi", Trim(s.paybill_account_info))
-        .Bind(":mlt", multiplier)
-        .Bind(":rat", rate)
-        .Bind(":ret", reserve)
-        .Bind(":ftr", Trim(s.receipt_footer))
-        .Bind(":lgo", Trim(s.logo_data_uri))
-        .Bind(":col", color)
-        .Bind(":msi", Trim(s.member_singular))
-        .Bind(":mpl", Trim(s.member_plural))
-        .Bind(":shl", Trim(s.shares_label))
-        .Bind(":wfl", Trim(s.welfare_label))
-        .Bind(":fnl", Trim(s.fine_label))
-        .Bind(":s1", Trim(s.sign1_title))
-        .Bind(":s2", Trim(s.sign2_title))
-        .Bind(":s3", Trim(s.sign3_title));
+    const SettingsUpsert& upsert = Upsert();
+    auto st = conn_.Prepare(upsert.sql);
+    for (size_t i = 0; i < std::size(kFields); ++i) {
+      const SettingField& f = kFields[i];
+      const char* param = upsert.params[i].c_str();
+      if (f.kind == SettingField::Kind::kText) {
+        const std::string text = Trim(s.*f.text);
+        st.Bind(param, text.empty() ? std::string(f.whenEmpty) : text);
+      } else {
+        // NaN compares false everywhere, so the negated test saves it as the floor too.
+        const double value = s.*f.number;
+        st.Bind(param, !(value >= f.low) ? f.low : std::min(value, f.high));
+      }
+    }
     st.Execute();
     return true;
   });

@@ -1,17 +1,17 @@
 #include "ledger/sqlite.h"
 
 #include <cstring>
+#include <utility>
 
 namespace tandaro::sql {
 
 // ---- Statement ---------------------------------------------------------------------------
 
-Statement::Statement(Connection& conn, sqlite3_stmt* stmt, bool* inUse, ColumnCache* columns)
-    : conn_(&conn), stmt_(stmt), inUse_(inUse), columns_(columns ? columns : &ownColumns_) {}
+Statement::Statement(sqlite3_stmt* stmt, bool* inUse, ColumnCache* columns)
+    : stmt_(stmt), inUse_(inUse), columns_(columns ? columns : &ownColumns_) {}
 
 Statement::Statement(Statement&& other) noexcept
-    : conn_(other.conn_),
-      stmt_(other.stmt_),
+    : stmt_(other.stmt_),
       inUse_(other.inUse_),
       ownColumns_(std::move(other.ownColumns_)),
       eof_(other.eof_) {
@@ -66,7 +66,7 @@ void Statement::Step() {
     eof_ = true;
   } else {
     eof_ = true;
-    std::string message = sqlite3_errmsg(conn_->Handle());
+    std::string message = sqlite3_errmsg(sqlite3_db_handle(stmt_));
     sqlite3_reset(stmt_);
     throw Error(rc, message);
   }
@@ -143,6 +143,14 @@ Connection::Connection(const std::string& path) {
   sqlite3_extended_result_codes(db_, 1);
 }
 
+Connection::Connection(Connection&& other) noexcept
+    : db_(std::exchange(other.db_, nullptr)),
+      lru_(std::move(other.lru_)),
+      cache_(std::move(other.cache_)) {
+  other.lru_.clear();
+  other.cache_.clear();
+}
+
 Connection::~Connection() {
   cache_.clear();
   for (auto& cached : lru_) sqlite3_finalize(cached.stmt);
@@ -169,7 +177,7 @@ Statement Connection::Prepare(const std::string& sql) {
   if (it != cache_.end() && !it->second->inUse) {
     lru_.splice(lru_.begin(), lru_, it->second);  // moves the link only; pointers stay valid
     it->second->inUse = true;
-    return Statement(*this, it->second->stmt, &it->second->inUse, &it->second->columns);
+    return Statement(it->second->stmt, &it->second->inUse, &it->second->columns);
   }
   sqlite3_stmt* stmt = nullptr;
   int rc = sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()),
@@ -182,11 +190,11 @@ Statement Connection::Prepare(const std::string& sql) {
   // The same SQL already in use, or a full cache whose statements are all in use: the caller
   // owns this one.
   if (it != cache_.end() || (cache_.size() >= kStatementCacheCapacity && !EvictOne()))
-    return Statement(*this, stmt, nullptr, nullptr);
+    return Statement(stmt, nullptr, nullptr);
   lru_.push_front(CachedStatement{sql, stmt, true, {}});
   CachedStatement& entry = lru_.front();
   cache_.emplace(sql, lru_.begin());
-  return Statement(*this, stmt, &entry.inUse, &entry.columns);
+  return Statement(stmt, &entry.inUse, &entry.columns);
 }
 
 bool Connection::EvictOne() {

@@ -29,8 +29,9 @@ class Error : public std::runtime_error {
 
 class Connection;
 
-// One prepared statement in use. Borrowed from the connection's cache (or owned when the same
-// SQL is already in use), reset and cleared when it goes out of scope. Move-only.
+// One prepared statement in use. Borrowed from the connection's cache (or owned when it could
+// not be cached), reset and cleared when it goes out of scope. Move-only; a moved-from statement
+// may only be destroyed.
 class Statement {
  public:
   Statement(Statement&& other) noexcept;
@@ -67,12 +68,11 @@ class Statement {
   // Column positions already looked up, keyed by the address of the name passed in (callers
   // pass literals), so repeated reads of the same column skip the scan over all columns.
   using ColumnCache = std::vector<std::pair<const char*, int>>;
-  Statement(Connection& conn, sqlite3_stmt* stmt, bool* inUse, ColumnCache* columns);
+  Statement(sqlite3_stmt* stmt, bool* inUse, ColumnCache* columns);
   int ColumnIndex(const char* column) const;
   int ParamIndex(const char* name) const;
   void Step();
 
-  Connection* conn_;
   sqlite3_stmt* stmt_;
   bool* inUse_;  // cache flag to release; null for a statement owned outright
   ColumnCache* columns_;
@@ -86,6 +86,9 @@ class Connection {
   // Opens (creating if missing) the file. Throws Error when SQLite cannot open it.
   explicit Connection(const std::string& path);
   ~Connection();
+  // Takes over the handle and the cache; statements in use stay valid. The moved-from
+  // connection may only be destroyed.
+  Connection(Connection&& other) noexcept;
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
 

@@ -1,17 +1,20 @@
 // TChamaDB: the group's ledger store. It owns the one SQLite connection to the database file
 // and offers every ledger operation: settings and presets, the member register, loans, receipts,
-// the M-Pesa statement import, the merry-go-round and meeting registers, and the group totals.
+// the M-Pesa statement import, the merry-go-round and meeting registers, the group totals, and
+// the row readers that the documents and the state document list from.
 //
 // Every write operation is one transaction: all its rows or none. A refusal returns false with a
 // message for the user; an SQL error rolls back what the operation wrote and returns false with
-// SQLite's error text. The store takes no lock: callers serialise their use (the API server
-// holds its request lock around every call).
+// SQLite's error text (every write runs through tandaro::ledger::RunWrite, ledger/write_op.h).
+// The store takes no lock: callers serialise their use (the API server holds its request lock
+// around every call).
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "ledger/records.h"
+#include "ledger/row_cursor.h"
 #include "ledger/sqlite.h"
 
 class TChamaDB {
@@ -28,6 +31,8 @@ class TChamaDB {
 
   // Shared read: an open result set for SQL that binds no parameters. Reads always see every
   // committed write. A failed open is retried once; a second failure throws sql::Error.
+  // OpenQuery and Prepare serve the store's own helpers, tests and fuzzers; the documents and
+  // the server read through the row readers below, so SQL stays in ledger/.
   tandaro::sql::Statement OpenQuery(const std::string& sql);
 
   // A statement on the store's connection for reads that bind text parameters.
@@ -63,8 +68,13 @@ class TChamaDB {
   bool LoadReceipt(const std::string& receiptNo, TChamaReceiptRecord& receipt);
 
   // ---- M-Pesa statement import ----
+  // Imports a statement, each line in its own transaction. Every statement line read is counted
+  // once: matched (posted to a member), unmatched (parked, also when its posting was refused or
+  // failed) or skipped (its code is stored already). A line that can be neither posted nor
+  // parked is counted as skipped and stops the import: false with SQLite's message, the lines
+  // before it kept. False with a message, all counts 0, when the file cannot be opened.
   bool ImportMpesaCsv(const std::string& csvPath, int64_t& matchedCount, int64_t& unmatchedCount,
-                      int64_t& skippedDupes, std::string& msg);
+                      int64_t& skippedCount, std::string& msg);
   bool AssignUnmatched(int64_t unmatchedId, int64_t memberId, const std::string& allocTarget,
                        TChamaReceiptRecord& receipt, std::string& msg);
   bool WriteMpesaTemplate(const std::string& csvPath);
@@ -82,7 +92,40 @@ class TChamaDB {
   // ---- Group totals ----
   void GetSummary(TChamaSummary& summary);
 
+  // ---- Row readers for the documents and the state document ----
+  // Each returns its rows as an open cursor, columns named as in the table (all of them) plus
+  // the joined names given. Values are bound, so every reader is one cached statement whatever
+  // it is asked for. A limit below 0 (kAllRows) reads every row. Errors throw sql::Error.
+  static constexpr int64_t kAllRows = -1;
+  // Every member, largest shareholding first, equal shares by member number.
+  TRowCursor MembersByShares();
+  // The member with this id; no row when there is none.
+  TRowCursor MemberById(int64_t memberId);
+  // The member with the smallest id; no row on an empty register.
+  TRowCursor FirstMember();
+  // Loans newest first with the borrower's member_no and full_name, and the guarantors' names:
+  // g1_nm (selfLabel when the first guarantor is no member) and g2_nm ("" when none, and always
+  // "" for kFirst, which spares a lookup per loan to lists that show only the first).
+  enum class GuarantorNames { kFirst, kBoth };
+  TRowCursor LoanBook(std::string_view selfLabel, GuarantorNames names, int64_t limit);
+  // One member's receipts, oldest first.
+  TRowCursor MemberReceipts(int64_t memberId);
+  // Receipts with the payer's member_no and full_name: every one oldest first, or the latest
+  // newest first.
+  TRowCursor AllReceipts();
+  TRowCursor RecentReceipts(int64_t limit);
+  // M-Pesa statement lines still open (not assigned to a member), newest first.
+  TRowCursor OpenUnmatchedMpesa();
+  // Merry-go-round turns, cycle names in descending order, each cycle by turn number.
+  TRowCursor MerryGoRoundTurns();
+  // Meeting entries (fines and welfare payouts), newest first.
+  TRowCursor RecentMeetingEntries(int64_t limit);
+
  private:
+  // Runs a read to its first row, retrying once like OpenQuery.
+  void OpenRead(tandaro::sql::Statement& query);
+  // A row reader's prepared and bound statement, opened by OpenRead, as a cursor.
+  TRowCursor OpenRows(tandaro::sql::Statement&& query);
   void EnsureSchema();
   void EnsureDefaultSettings();
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace tandaro::net {
 
@@ -11,5 +12,10 @@ bool ProbeLocalPort(uint16_t port);
 // Whether a peer's socket address (a `struct sockaddr`) is an IPv4 loopback address
 // (127.0.0.0/8). Null or any other family is not.
 bool IsLoopbackPeer(const void* socketAddress);
+
+// The address at which a phone on the same network reaches this computer: the first IPv4
+// address of an interface that begins "192.168.", "10." or "172.", in the system's interface
+// order; "127.0.0.1" when there is none.
+std::string LanAddress();
 
 }  // namespace tandaro::net

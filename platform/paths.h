@@ -1,7 +1,10 @@
 // Files and folders: where the program lives and the few file-system steps the ledger needs.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,9 +42,23 @@ bool ChangeWorkingFolder(const std::string& dir);
 int OpenRegularFile(const std::string& path, uint64_t& size);
 void CloseFile(int fd);
 
-// Replaces the file whole: writes a temporary file beside it, flushes it to disk and renames it
-// over the target, creating missing folders first. Returns false (and leaves the target as it
-// was) when any step fails.
-bool WriteFileAtomically(const std::string& path, const std::string& content);
+// Reads a regular file whole. Nothing when it is missing, not a regular file or unreadable.
+std::optional<std::string> ReadWholeFile(const std::string& path);
+
+// Hands a regular file's bytes to the sink piece by piece, so large files need little memory.
+// Returns false when the file cannot be opened or a read fails (the sink may have seen a part).
+bool ReadFileInChunks(const std::string& path,
+                      const std::function<void(const char* data, size_t size)>& sink);
+
+// Who may read a file the program writes: everyone (0644) or only this user (0600), for files
+// that hold or will hold secrets.
+enum class FileAccess { kShared, kOwnerOnly };
+
+// Replaces the file whole: writes a temporary file beside it (created with the access asked
+// for), flushes it to disk, renames it over the target and flushes the folder, creating missing
+// folders first. A crash at any moment leaves either the old file or the new one, never a mix.
+// Returns false (and leaves the target as it was) when any step fails.
+bool WriteFileAtomically(const std::string& path, const std::string& content,
+                         FileAccess access = FileAccess::kShared);
 
 }  // namespace tandaro::paths

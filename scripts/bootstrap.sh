@@ -5,7 +5,7 @@ cd "$(dirname "$0")/.."
 
 debian_packages=(
   build-essential cmake pkg-config
-  libsqlite3-dev sqlite3 libmicrohttpd-dev nlohmann-json3-dev libcurl4-openssl-dev
+  libsqlite3-dev sqlite3 libmicrohttpd-dev libssl-dev nlohmann-json3-dev libcurl4-openssl-dev
   googletest libgtest-dev libgmock-dev wrk
   chromium xdg-utils
 )

@@ -31,6 +31,9 @@ forbid "suite/ includes the ledger or its server" \
 forbid "api/ includes the framework (app/ wires them together)" \
   '#include "(suite|app)/' api
 
+forbid "SQL outside ledger/ (the store offers row readers)" \
+  '\b(OpenQuery|Prepare)\s*\(|"\s*(SELECT|INSERT|UPDATE|DELETE|WITH) ' api documents suite http app base
+
 product=(app api http ledger documents suite base)
 forbid "system headers outside platform/" \
   '#include <(unistd\.h|sys/[^>]*|fcntl\.h|arpa/[^>]*|netinet/[^>]*|dlfcn\.h|spawn\.h|dirent\.h|termios\.h|ifaddrs\.h|netdb\.h|poll\.h|signal\.h|pwd\.h)>' \

@@ -15,7 +15,8 @@ exclude='(^GoldenDocumentsTest\.RenderInChromium$|_NOT_BUILT$)'
 sanitize="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
   -DCMAKE_CXX_FLAGS="$sanitize" -DCMAKE_EXE_LINKER_FLAGS="$sanitize" >/dev/null
-cmake --build build-asan -j "$(nproc)" --target ledger_tests documents_tests api_tests app_tests
+cmake --build build-asan -j "$(nproc)" --target ledger_tests documents_tests api_tests app_tests \
+  platform_tests suite_tests
 
 # Not used: strict_string_checks (makes libc string calls on megabyte bodies quadratic) and
 # detect_stack_use_after_return (slows the HTTP tests by about half).

@@ -1,6 +1,7 @@
 #include "platform/net.h"
 
 #include <arpa/inet.h>
+#include <ifaddrs.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -24,6 +25,26 @@ bool IsLoopbackPeer(const void* socketAddress) {
   if (!address || address->sa_family != AF_INET) return false;
   const auto* in = reinterpret_cast<const sockaddr_in*>(address);
   return (ntohl(in->sin_addr.s_addr) >> 24) == 127;
+}
+
+std::string LanAddress() {
+  std::string found = "127.0.0.1";
+  ifaddrs* list = nullptr;
+  if (::getifaddrs(&list) != 0) return found;
+  for (const ifaddrs* entry = list; entry; entry = entry->ifa_next) {
+    if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_INET) continue;
+    char text[INET_ADDRSTRLEN] = {};
+    const auto* in = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr);
+    if (!::inet_ntop(AF_INET, &in->sin_addr, text, sizeof text)) continue;
+    const std::string address = text;
+    if (address.rfind("192.168.", 0) == 0 || address.rfind("10.", 0) == 0 ||
+        address.rfind("172.", 0) == 0) {
+      found = address;
+      break;
+    }
+  }
+  ::freeifaddrs(list);
+  return found;
 }
 
 }  // namespace tandaro::net

@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -90,34 +90,78 @@ int OpenRegularFile(const std::string& path, uint64_t& size) {
 
 void CloseFile(int fd) { ::close(fd); }
 
-bool WriteFileAtomically(const std::string& path, const std::string& content) {
+std::optional<std::string> ReadWholeFile(const std::string& path) {
+  std::string content;
+  if (!ReadFileInChunks(path, [&](const char* data, size_t size) { content.append(data, size); }))
+    return std::nullopt;
+  return content;
+}
+
+bool ReadFileInChunks(const std::string& path,
+                      const std::function<void(const char* data, size_t size)>& sink) {
+  uint64_t size = 0;
+  const int fd = OpenRegularFile(path, size);
+  if (fd < 0) return false;
+  char buffer[64 * 1024];
+  bool ok = true;
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    sink(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return ok;
+}
+
+namespace {
+
+bool WriteAll(int fd, const std::string& content) {
+  const char* p = content.data();
+  size_t left = content.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Makes a rename inside the folder durable: without it a crash may bring back the old name.
+void SyncFolder(const std::string& dir) {
+  const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+bool WriteFileAtomically(const std::string& path, const std::string& content,
+                         FileAccess access) {
+  const std::string folder = ParentFolder(path);
   try {
-    CreateFolderChain(ParentFolder(path));
+    CreateFolderChain(folder);
   } catch (const std::exception&) {
     return false;
   }
   std::random_device rd;
-  std::string temp = path + ".tmp" + std::to_string(rd());
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const std::string temp = path + ".tmp" + std::to_string(rd());
+  const mode_t mode = access == FileAccess::kOwnerOnly ? 0600 : 0644;
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
   if (fd < 0) return false;
-  const char* p = content.data();
-  size_t left = content.size();
-  bool ok = true;
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-      break;
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-  if (ok && ::fsync(fd) != 0) ok = false;
+  bool ok = WriteAll(fd, content) && ::fsync(fd) == 0;
   if (::close(fd) != 0) ok = false;
   if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = false;
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
+  if (!ok) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  SyncFolder(folder);
+  return true;
 }
 
 }  // namespace tandaro::paths

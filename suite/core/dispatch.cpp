@@ -1,25 +1,81 @@
+// The framework's front door: shared assets, the gate over /api/ paths, and the one table of
+// framework routes with the handlers of the framework core.
+#include "base/text_util.h"
 #include "http/json_envelope.h"
+#include "http/request_members.h"
 #include "http/senders.h"
+#include "suite/core/browser_url.h"
+#include "suite/core/ledger_port.h"
+#include "suite/core/shared_assets.h"
 #include "suite/core/uorvane.h"
 
-TOrvaneManager::TOrvaneManager(std::string appSlug, std::string appName, std::string appDir,
-                               ILedgerPort* ledger)
-    : appSlug_(std::move(appSlug)),
-      appName_(std::move(appName)),
-      appDir_(std::move(appDir)),
-      ledger_(ledger) {}
+namespace {
 
-void TOrvaneManager::SetPort(uint16_t port) {
-  std::lock_guard<std::mutex> guard(lock_);
-  port_ = port;
+// A POST body as the handlers see it: trimmed; empty, not JSON or not an object gives {}, so a
+// handler reports its own missing-member message.
+TJson BodyObject(const std::string& body) {
+  try {
+    if (auto object = tandaro::http::ParseJsonObject(body)) return *object;
+  } catch (const TJson::exception&) {
+  }
+  return TJson::object();
 }
 
-uint16_t TOrvaneManager::Port() const {
-  std::lock_guard<std::mutex> guard(lock_);
-  return port_;
+}  // namespace
+
+// Every framework route, tried in this order. A route whose feature has not landed yet has no
+// handler and answers like an unknown one, so nothing is half there.
+const std::vector<TOrvaneManager::TRoute>& TOrvaneManager::Routes() {
+  static const std::vector<TRoute> routes = {
+      {"GET", "/api/orvane/rbac/config", nullptr},
+      {"GET", "/api/orvane/info", &TOrvaneManager::HandleInfo},
+      {"GET", "/api/orvane/customer-paystack/verify", nullptr},
+      {"GET", "/api/orvane/customer-paypal/verify", nullptr},
+      {"GET", "/api/orvane/hardware/scan", nullptr},
+      {"POST", "/api/orvane/hardware/scan", nullptr},
+      {"GET", "/api/orvane/sync/ping", nullptr},
+      {"GET", "/api/orvane/sync/export", nullptr},
+      {"GET", "/api/orvane/backup/status", nullptr},
+      {"GET", "/api/orvane/backup/download", nullptr},
+      {"GET", "/api/orvane/business-profile", nullptr},
+      {"GET", "/api/orvane/customers", nullptr},
+      {"DELETE", "/api/orvane/customers", nullptr},
+      {"POST", "/api/orvane/check-update", &TOrvaneManager::HandleCheckUpdate},
+      {"POST", "/api/orvane/restart-update", &TOrvaneManager::HandleRestartUpdate},
+      {"POST", "/api/orvane/open-url", &TOrvaneManager::HandleOpenUrl},
+      {"POST", "/api/orvane/support-ticket", nullptr},
+      {"POST", "/api/orvane/integrations", nullptr},
+      {"POST", "/api/orvane/hardware/print", nullptr},
+      {"POST", "/api/orvane/sms/send", nullptr},
+      {"POST", "/api/orvane/customer-paystack/charge", nullptr},
+      {"POST", "/api/orvane/customer-paypal/create", nullptr},
+      {"POST", "/api/orvane/sync/import", nullptr},
+      {"POST", "/api/orvane/sync/cloud-now", nullptr},
+      {"POST", "/api/orvane/notify", nullptr},
+      {"POST", "/api/orvane/backup/config", nullptr},
+      {"POST", "/api/orvane/backup/pick-folder", nullptr},
+      {"POST", "/api/orvane/backup/run-now", nullptr},
+      {"POST", "/api/orvane/backup/restore", nullptr},
+      {"POST", "/api/orvane/backup/cloud/status", nullptr},
+      {"POST", "/api/orvane/backup/cloud/restore", nullptr},
+      {"POST", "/api/orvane/backup/cloud/delete", nullptr},
+      {"POST", "/api/orvane/business-profile", nullptr},
+      {"POST", "/api/orvane/customers", nullptr},
+      {"POST", "/api/orvane/messaging/send", nullptr},
+      {"POST", "/api/orvane/provider-request", nullptr},
+      {"POST", "/api/orvane/hardware/cash-drawer", nullptr},
+      {"POST", "/api/orvane/error-report", nullptr},
+      {"POST", "/api/orvane/rbac/login", nullptr},
+      {"POST", "/api/orvane/rbac/logout", nullptr},
+      {"POST", "/api/orvane/rbac/save", nullptr},
+      {"POST", "/api/orvane/rbac/audit", nullptr},
+  };
+  return routes;
 }
 
 bool TOrvaneManager::Dispatch(const THttpRequest& request, THttpResponse& response) {
+  if (tandaro::suite::ServeSharedAsset(request, appDir_, response)) return true;
+
   const bool apiPath = request.path.rfind("/api/", 0) == 0;
   if (apiPath && !request.fromLoopback) {
     tandaro::http::SendJson(
@@ -28,5 +84,59 @@ bool TOrvaneManager::Dispatch(const THttpRequest& request, THttpResponse& respon
         403, response);
     return true;
   }
-  return false;
+  if (request.path.rfind("/api/orvane/", 0) != 0) return false;
+
+  for (const TRoute& route : Routes()) {
+    if (request.method != route.method || request.path != route.path) continue;
+    if (!route.handler) break;
+    const TJson body = request.method == "POST" ? BodyObject(request.body) : TJson::object();
+    (this->*route.handler)(request, body, response);
+    return true;
+  }
+  tandaro::http::SendUnknownAction(response);
+  return true;
+}
+
+void TOrvaneManager::HandleOpenUrl(const THttpRequest&, const TJson& body,
+                                   THttpResponse& response) {
+  const std::string url = tandaro::text::Trim(tandaro::http::TextMember(body, "url"));
+  if (tandaro::suite::OpenInBrowser(url)) {
+    tandaro::http::SendJson("{\"ok\":true,\"opened\":true}", 200, response);
+  } else {
+    tandaro::http::SendJson(
+        "{\"ok\":false,\"opened\":false,\"error\":\"Invalid or unsupported browser URL.\"}", 422,
+        response);
+  }
+}
+
+void TOrvaneManager::HandleCheckUpdate(const THttpRequest&, const TJson&,
+                                       THttpResponse& response) {
+  StartOneShotRound();
+  tandaro::http::SendJson(
+      "{\"ok\":true,\"message\":\"Checking for updates in the background. If one is found, it "
+      "will be shown here when it is ready to install.\"}",
+      200, response);
+}
+
+void TOrvaneManager::HandleRestartUpdate(const THttpRequest&, const TJson&,
+                                         THttpResponse& response) {
+  // The script is read first: the manager lock is never held together with the request lock.
+  std::string script;
+  {
+    TLock held = Lock();
+    script = state_.pendingUpdateScript;
+  }
+  // With the request lock held no ledger write is cut off mid-way by the exit.
+  const auto restart = [&] {
+    StartPendingUpdate(script);
+    exitProcess_(0);
+  };
+  if (ledger_) {
+    ledger_->RunExclusive(restart);
+  } else {
+    restart();
+  }
+  // Reached only when a test replaced the process exit; the interface reads a dropped
+  // connection as the restart.
+  tandaro::http::SendJson("{\"ok\":true}", 200, response);
 }

@@ -1,41 +1,165 @@
 // TOrvaneManager: the application framework's one object. It is offered every request before
 // the ledger sees it and may answer it itself (shared assets, framework routes, the request
-// gate on /api/ paths). It reaches the ledger only through the ledger port that the program
-// wires in, and guards its own state with its own lock, never held together with the ledger's.
+// gate on /api/ paths). It carries the application's identity, this machine's identity and
+// network address, the framework's small in-memory state and its JSON files (data_files.h), and
+// runs the two background threads that drive the maker-service rounds and the backup schedule.
+// It reaches the ledger only through the ledger port that the program wires in.
+//
+// Locks: the manager lock guards the mutable state (TOrvaneState) and every read and write of
+// the framework's files. It is a plain, non-re-entrant mutex: code that needs the state takes a
+// TLock once and passes it down as proof (State(held), LoadDataFile(..., held, ...)), so nested
+// steps never lock twice, and the same mutex serves the background threads' condition variable.
+// The manager lock and the ledger's request lock are never held together, and neither is held
+// during an outbound call or a child process.
 //
 // Until staff sign-in exists, its gate keeps the group's records on this computer: any /api/
 // request from a peer that is not a loopback address is refused with 403.
 #pragma once
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "http/dispatcher.h"
+#include "http/json_envelope.h"
+#include "suite/core/identity.h"
+#include "suite/core/service_addresses.h"
 
 class ILedgerPort;
 
+// The framework's state that changes while the program runs. Reached only through
+// TOrvaneManager::State, that is with the manager lock held.
+struct TOrvaneState {
+  std::string updateStatus = "up_to_date";  // "ready_to_restart" once an update is staged
+  std::string latestVersion = tandaro::suite::kAppVersion;
+  std::string releaseNotes;
+  std::string pendingUpdateScript;  // the staged update's script, "" when none
+  std::string hardwareCache = "{\"printers\":[],\"modems\":[]}";  // the last device scan (JSON)
+  bool syncBusy = false;  // a maker-service round is running
+  std::map<std::string, std::string> sessions;  // session token → staff user id
+};
+
 class TOrvaneManager : public IRequestDispatcher {
  public:
-  // The ledger port is not owned and may be null where no ledger is wired (tests).
+  // Proof that the caller holds the manager lock: made by Lock(), checked by the functions that
+  // take it.
+  using TLock = std::unique_lock<std::mutex>;
+
+  // Stores the identity (slug trimmed and lower-cased, name trimmed, a "/" ensured at the end of
+  // appDir), computes the machine id and LAN address, creates data/, updates/ and backups/ under
+  // appDir (silently: whoever needs a missing folder later fails with its own message) and
+  // starts the scheduler thread. The ledger port is not owned and may be null where no ledger
+  // is wired (tests).
   TOrvaneManager(std::string appSlug, std::string appName, std::string appDir,
                  ILedgerPort* ledger);
+  // Stops the background threads and waits for them, so none outlives the manager.
+  ~TOrvaneManager() override;
+  TOrvaneManager(const TOrvaneManager&) = delete;
+  TOrvaneManager& operator=(const TOrvaneManager&) = delete;
 
+  // Serves the shared assets, applies the gate to /api/ paths and answers /api/orvane/ paths
+  // from the route table; returns false for everything else (the ledger's).
   bool Dispatch(const THttpRequest& request, THttpResponse& response) override;
 
   const std::string& AppSlug() const { return appSlug_; }
   const std::string& AppName() const { return appName_; }
-  const std::string& AppDir() const { return appDir_; }
+  const std::string& AppDir() const { return appDir_; }  // with a trailing "/"
+  std::string DataDir() const { return appDir_ + "data/"; }
+  const std::string& MachineId() const { return machineId_; }
+  const std::string& LanAddress() const { return lanAddress_; }
+  const TServiceAddresses& Addresses() const { return addresses_; }
 
   // The port the server actually bound, set once it listens (0 before).
-  void SetPort(uint16_t port);
-  uint16_t Port() const;
+  void SetPort(uint16_t port) { port_ = port; }
+  uint16_t Port() const { return port_; }
+
+  // Takes the manager lock.
+  TLock Lock() const { return TLock(lock_); }
+  // Throws std::logic_error unless `held` holds this manager's lock.
+  void CheckHeld(const TLock& held) const;
+  // The mutable state, for as long as `held` is held.
+  TOrvaneState& State(const TLock& held);
+
+  // "ORM-" and the first 12 digits, upper-cased, of the SHA-256 of "ORVANE_HW|" and the seed:
+  // COMPUTERNAME, HOSTNAME, USER and USERNAME from the environment (missing ones empty) joined
+  // by "|", then "|" and appDir as given. Stable for one account, computer and folder.
+  static std::string ComputeMachineId(const std::string& appDir);
+
+  // Starts a one-shot thread that waits 1200 ms and then runs one maker-service round. Used at
+  // start-up and by the update-check request. Finished one-shot threads are reaped here.
+  void StartOneShotRound();
+
+  // One maker-service round: support tickets not yet delivered, the team cloud push and the
+  // update check. Returns false at once, changing nothing, while another round is running.
+  bool CloudSyncTick();
+
+  // What ends the process for the update restart (tandaro::process::ExitNow). Tests replace it
+  // to observe the restart without dying.
+  void SetProcessExit(std::function<void(int)> exitProcess) {
+    exitProcess_ = std::move(exitProcess);
+  }
 
  private:
+  using Handler = void (TOrvaneManager::*)(const THttpRequest&, const TJson& body,
+                                           THttpResponse&);
+  struct TRoute {
+    const char* method;
+    const char* path;
+    Handler handler;  // null while the feature that answers it has not landed
+  };
+  static const std::vector<TRoute>& Routes();
+
+  // The routes of the framework core.
+  void HandleInfo(const THttpRequest& request, const TJson& body, THttpResponse& response);
+  void HandleOpenUrl(const THttpRequest& request, const TJson& body, THttpResponse& response);
+  void HandleCheckUpdate(const THttpRequest& request, const TJson& body,
+                         THttpResponse& response);
+  void HandleRestartUpdate(const THttpRequest& request, const TJson& body,
+                           THttpResponse& response);
+  // The information answer's text, built with the manager lock held.
+  std::string BuildInfoJson();
+
+  // The scheduler thread's loop; returns once a stop is asked.
+  void RunScheduler();
+  // Waits up to the time, returning early (true) once a stop has been asked.
+  bool WaitForStop(std::chrono::milliseconds time);
+
+  // The seams the later features fill; until then they do nothing.
+  void CheckBackupSchedule();   // the backup schedule (backups)
+  void ResendUnsentTickets();   // support tickets not yet delivered (support tickets)
+  void PushTeamSyncIfEnabled(); // the team cloud push when sync is set up (team sync)
+  void CheckForUpdate();        // the update manifest (software updates)
+  void StartPendingUpdate(const std::string& script);  // a staged update (software updates)
+
   const std::string appSlug_;
   const std::string appName_;
   const std::string appDir_;
+  const std::string machineId_;
+  const std::string lanAddress_;
+  const TServiceAddresses addresses_;
   ILedgerPort* ledger_;
-  mutable std::mutex lock_;  // the manager lock: guards the fields below
-  uint16_t port_ = 0;
+  std::atomic<uint16_t> port_{0};
+  std::function<void(int)> exitProcess_;
+
+  mutable std::mutex lock_;  // the manager lock
+  TOrvaneState state_;       // guarded by lock_
+
+  // Background threads. Stopping sets stop_ under lock_ and wakes every waiter.
+  struct TOneShot {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
+  std::condition_variable wake_;
+  bool stop_ = false;             // guarded by lock_
+  std::mutex oneShotsLock_;       // guards oneShots_ (never taken with lock_ held)
+  std::vector<TOneShot> oneShots_;
+  std::thread scheduler_;
 };

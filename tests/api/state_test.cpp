@@ -153,6 +153,19 @@ TEST(StateDocument, TextsRoundTripExactly) {
   EXPECT_EQ(s["members"][0]["fullName"], name);
 }
 
+// The lists are read through fixed SQL texts, so a growing ledger never grows the statement cache.
+TEST(StateDocument, RebuildingAddsNoStatements) {
+  TestServer ts;
+  AddMember(ts, "M1", "Mary", 100);
+  State(ts);
+  const size_t cached = ts.db().CachedStatementCount();
+  for (const char* no : {"M2", "M3", "M4"}) {
+    AddMember(ts, no, "Tom", 50);
+    State(ts);
+  }
+  EXPECT_EQ(ts.db().CachedStatementCount(), cached);
+}
+
 TEST(StateDocument, InvalidUtf8InTheDatabaseStillGivesValidJson) {
   TestServer ts;
   ts.db()

@@ -12,24 +12,7 @@
 #include "tests/support/integrity_check.h"
 #include "tests/support/temp_dir.h"
 
-namespace {
-
 using namespace tandaro::test;
-
-// Waits for the child to exit; kills it after the time limit. Returns the wait status or -1.
-int WaitExit(pid_t pid, std::chrono::seconds limit) {
-  auto deadline = std::chrono::steady_clock::now() + limit;
-  int status = 0;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (::waitpid(pid, &status, WNOHANG) == pid) return status;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  ::kill(pid, SIGKILL);
-  ::waitpid(pid, &status, 0);
-  return -1;
-}
-
-}  // namespace
 
 TEST(HeadlessProgram, ServesFromItsOwnFolderAndStopsCleanlyOnSigterm) {
   TempDir dir;

@@ -16,6 +16,32 @@
 
 namespace tandaro::test {
 
+// Every row of every ledger table in the file, in a stable order, as text; read through its own
+// connection (on the named VFS, or the default one), so it shows what is committed.
+inline std::string DumpLedgerFile(const std::string& path, const char* vfs = nullptr) {
+  sqlite3* raw = nullptr;
+  sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY, vfs);
+  std::string out;
+  for (const char* table : {"chama_settings", "members", "loans", "member_receipts",
+                            "mpesa_unmatched", "merry_go_round", "meeting_fines"}) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(raw, (std::string("SELECT * FROM ") + table + " ORDER BY id;").c_str(), -1,
+                       &st, nullptr);
+    out += std::string("[") + table + "]\n";
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      for (int i = 0; i < sqlite3_column_count(st); ++i) {
+        const unsigned char* t = sqlite3_column_text(st, i);
+        out += t ? reinterpret_cast<const char*>(t) : "NULL";
+        out += '|';
+      }
+      out += '\n';
+    }
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(raw);
+  return out;
+}
+
 class LedgerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -38,29 +64,7 @@ class LedgerTest : public ::testing::Test {
   }
 
   // Every row of every table, in a stable order, as text.
-  std::string Dump() {
-    sqlite3* raw = nullptr;
-    sqlite3_open_v2(db().DbPath().c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
-    std::string out;
-    for (const char* table : {"chama_settings", "members", "loans", "member_receipts",
-                              "mpesa_unmatched", "merry_go_round", "meeting_fines"}) {
-      sqlite3_stmt* st = nullptr;
-      sqlite3_prepare_v2(raw, (std::string("SELECT * FROM ") + table + " ORDER BY id;").c_str(),
-                         -1, &st, nullptr);
-      out += std::string("[") + table + "]\n";
-      while (sqlite3_step(st) == SQLITE_ROW) {
-        for (int i = 0; i < sqlite3_column_count(st); ++i) {
-          const unsigned char* t = sqlite3_column_text(st, i);
-          out += t ? reinterpret_cast<const char*>(t) : "NULL";
-          out += '|';
-        }
-        out += '\n';
-      }
-      sqlite3_finalize(st);
-    }
-    sqlite3_close(raw);
-    return out;
-  }
+  std::string Dump() { return DumpLedgerFile(db().DbPath()); }
 
   double MemberFloat(int64_t id, const char* column) {
     auto q = db().OpenQuery(std::string("SELECT ") + column + " AS v FROM members WHERE id = " +

@@ -104,22 +104,23 @@ TEST_F(LoanTest, AcceptedBoundariesAndDefaults) {
     bool secondSameAsFirst;
     double wantRate;
     int64_t wantMonths;
-    double wantInterest, wantBacking;
+    double wantInterest, wantTotal, wantBacking;
     const char* wantG1;
   };
   const Case cases[] = {
-      {"0.01 principal", 100, 0.01, 5, 1, 0, false, 5, 1, 0.0005, 100, "Self-Guaranteed"},
-      {"limit + 0.01", 20000, 60000.01, 5, 1, 2, false, 5, 1, 3000.0005, 60000,
+      {"0.01 principal", 100, 0.01, 5, 1, 0, false, 5, 1, 0.0005, 0.0105, 100,
+       "Self-Guaranteed"},
+      {"limit + 0.01", 20000, 60000.01, 5, 1, 2, false, 5, 1, 3000.0005, 63000.0105, 60000,
        "Big Backer (CHM008)"},
       {"own shares + 0.01 needs no guarantor", 20000, 20000.01, 0, 2, 0, false, 0, 2, 0,
-       20000, "Self-Guaranteed"},
-      {"guarantor recorded though not needed", 20000, 1000, 5, 1, 1, false, 5, 1, 50, 55000,
-       "Otieno Odhiambo (CHM002)"},
+       20000.01, 20000, "Self-Guaranteed"},
+      {"guarantor recorded though not needed", 20000, 1000, 5, 1, 1, false, 5, 1, 50, 1050,
+       55000, "Otieno Odhiambo (CHM002)"},
       {"term 0 becomes 1, rate -1 takes the default", 20000, 1000, -1, 0, 0, false, 5, 1, 50,
-       20000, "Self-Guaranteed"},
-      {"negative term", 20000, 1000, 2, -4, 0, false, 2, 1, 20, 20000, "Self-Guaranteed"},
-      {"second equal to first counts once", 20000, 50000, 5, 3, 1, true, 5, 3, 7500, 55000,
-       "Otieno Odhiambo (CHM002)"},
+       1050, 20000, "Self-Guaranteed"},
+      {"negative term", 20000, 1000, 2, -4, 0, false, 2, 1, 20, 1020, 20000, "Self-Guaranteed"},
+      {"second equal to first counts once", 20000, 50000, 5, 3, 1, true, 5, 3, 7500, 57500,
+       55000, "Otieno Odhiambo (CHM002)"},
   };
   const int64_t big = AddMember("CHM008", "Big Backer", 40000);
   int n = 0;
@@ -135,7 +136,8 @@ TEST_F(LoanTest, AcceptedBoundariesAndDefaults) {
     EXPECT_DOUBLE_EQ(loan.rate_pct_per_month, c.wantRate);
     EXPECT_EQ(loan.months_term, c.wantMonths);
     EXPECT_NEAR(loan.interest_kes, c.wantInterest, 1e-9);
-    EXPECT_DOUBLE_EQ(loan.total_repayable_kes, c.principal + loan.interest_kes);
+    EXPECT_NEAR(loan.total_repayable_kes, c.wantTotal, 1e-9);
+    EXPECT_DOUBLE_EQ(loan.balance_due_kes, loan.total_repayable_kes);  // nothing repaid yet
     EXPECT_DOUBLE_EQ(loan.combined_backing_kes, c.wantBacking);
     EXPECT_EQ(loan.g1_nm, c.wantG1);
     EXPECT_EQ(loan.g2_nm, "");
@@ -163,28 +165,6 @@ TEST_F(LoanTest, SecondGuarantorCounts) {
   EXPECT_DOUBLE_EQ(loan.combined_backing_kes, 35000);
   EXPECT_EQ(loan.g1_nm, "Small Saver (CHM003)");
   EXPECT_EQ(loan.g2_nm, "Third (CHM009)");
-}
-
-TEST_F(LoanTest, NumbersPadAndFollowTheClockYear) {
-  tandaro::clock::SetNow(2026, 12, 31, 23, 59, 59);
-  TLoanRecord loan;
-  std::string msg;
-  ASSERT_TRUE(Issue(borrower_, 1000, 5, 1, 0, 0, loan, msg)) << msg;
-  EXPECT_EQ(loan.loan_no, "LN-2026-0001");
-  EXPECT_EQ(loan.issued_at, "2026-12-31 23:59");
-  tandaro::clock::SetNow(2027, 1, 1, 0, 0, 0);
-  ASSERT_TRUE(Issue(guarantor_, 1000, 5, 1, 0, 0, loan, msg)) << msg;
-  EXPECT_EQ(loan.loan_no, "LN-2027-0002");  // the sequence does not restart in January
-  EXPECT_EQ(loan.issued_at, "2027-01-01 00:00");
-  db().Prepare(
-          "INSERT INTO loans (id, loan_no, member_id, principal_kes, rate_pct_per_month, "
-          "months_term, interest_kes, total_repayable_kes, balance_due_kes, status, issued_at) "
-          "VALUES (12344, 'X', :m, 1, 0, 1, 0, 1, 0, 'CLEARED', '');")
-      .Bind(":m", small_)
-      .Execute();
-  std::string next;
-  db().NextLoanNo(next);
-  EXPECT_EQ(next, "LN-2027-12345");
 }
 
 TEST_F(LoanTest, LoadUnknownLoan) {

@@ -6,10 +6,10 @@ namespace {
 using MemberTest = LedgerTest;
 
 TEST(MemberNormalize, MemberNumbers) {
-  EXPECT_EQ(TChamaDB::NormalizeMemberNo("  chm 001 "), "CHM001");
-  EXPECT_EQ(TChamaDB::NormalizeMemberNo("#m-12"), "M-12");
-  EXPECT_EQ(TChamaDB::NormalizeMemberNo("a/b"), "A/B");
-  EXPECT_EQ(TChamaDB::NormalizeMemberNo(" # # "), "");
+  const std::pair<const char*, const char*> cases[] = {
+      {"  chm 001 ", "CHM001"}, {"#m-12", "M-12"}, {"a/b", "A/B"}, {" # # ", ""},
+  };
+  for (const auto& [in, want] : cases) EXPECT_EQ(TChamaDB::NormalizeMemberNo(in), want) << in;
 }
 
 TEST(MemberNormalize, Phones) {

@@ -136,7 +136,7 @@ TEST_F(MpesaTest, ImportAppliesEveryRuleAndIsIdempotent) {
   EXPECT_EQ(ReceiptMember("QA9"), m3_);
   EXPECT_EQ(ReceiptMember("QB7"), m3_);
   EXPECT_EQ(ReceiptMember("QD1"), m6_);  // the member number wins over the phone
-  EXPECT_EQ(ReceiptMember("QB5"), -1);   // refused by posting: dropped
+  EXPECT_EQ(ReceiptMember("QB5"), -1);   // under a cent: not a payment line at all
   EXPECT_EQ(Count("mpesa_unmatched WHERE ref_code = 'QB5'"), 0);
   {
     auto q = db().Prepare(
@@ -166,6 +166,76 @@ TEST_F(MpesaTest, ImportAppliesEveryRuleAndIsIdempotent) {
   EXPECT_EQ(unmatched, 0);
   EXPECT_EQ(dupes, 13);
   EXPECT_EQ(Dump(), afterFirst);
+}
+
+// A line whose posting is refused or fails is parked instead; when it cannot be parked either,
+// the import stops there with the error. Either way every line read is counted once, nothing
+// of the failed line stays behind, and importing the file again picks up what is missing.
+TEST_F(MpesaTest, FailedPostingIsParkedOrStopsTheImport) {
+  struct Case {
+    const char* label;
+    const char* code;       // the prefix of the case's payment codes
+    const char* x2Amount;
+    bool postingFails, parkingFails;
+    bool wantOk;
+    const char* wantMsg;
+    int64_t matched, unmatched, skipped;  // lines read: their sum
+    int64_t againMatched, againUnmatched, againSkipped;
+  };
+  const Case cases[] = {
+      {"posting fails: parked", "QF", "300", true, false, true, "", 1, 2, 1, 0, 0, 4},
+      {"posting refused, beyond the amount limit: parked", "QE", "2000000000000", false, false,
+       true, "", 1, 2, 1, 0, 0, 4},
+      {"parking fails too: stops at that line", "QG", "300", true, true, false,
+       "parking refused", 1, 0, 1, 1, 1, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    // Fresh codes per case: X1 to shares, X2 a loan repayment (the loan row is written before
+    // the receipt that fails), X3 for nobody, X1 again.
+    const std::string x = c.code;
+    const std::string path = dir_.File(x + ".csv");
+    WriteWholeFile(path, x + "1,t,,Ann,CHM001,100\n" + x + "2,t,,Ann,CHM001-LOAN," + c.x2Amount +
+                             "\n" + x + "3,t,,x,nobody,40\n" + x + "1,t,,Ann,CHM001,100\n");
+    if (c.postingFails)
+      db().Prepare("CREATE TRIGGER no_receipt BEFORE INSERT ON member_receipts WHEN NEW.ref_code "
+                   "= '" + x + "2' BEGIN SELECT RAISE(ABORT, 'posting refused'); END;")
+          .Execute();
+    if (c.parkingFails)
+      db().Prepare("CREATE TRIGGER no_parking BEFORE INSERT ON mpesa_unmatched WHEN "
+                   "NEW.ref_code = '" + x + "2' BEGIN SELECT RAISE(ABORT, 'parking refused'); "
+                   "END;")
+          .Execute();
+    const double shares = MemberFloat(m1_, "shares_kes");
+    const double loanBalance = MemberFloat(m1_, "active_loan_bal_kes");
+    const int64_t receipts = Count("member_receipts");
+    const int64_t parked = Count("mpesa_unmatched");
+
+    int64_t matched = -1, unmatched = -1, skipped = -1;
+    std::string msg;
+    EXPECT_EQ(db().ImportMpesaCsv(path, matched, unmatched, skipped, msg), c.wantOk);
+    EXPECT_EQ(msg, c.wantMsg);
+    EXPECT_EQ(matched, c.matched);
+    EXPECT_EQ(unmatched, c.unmatched);
+    EXPECT_EQ(skipped, c.skipped);
+    // What is stored is exactly what was counted; X2 moved no money.
+    EXPECT_EQ(Count("member_receipts"), receipts + matched);
+    EXPECT_EQ(Count("mpesa_unmatched"), parked + unmatched);
+    EXPECT_EQ(ReceiptMember(x + "2"), -1);
+    EXPECT_DOUBLE_EQ(MemberFloat(m1_, "shares_kes"), shares + 100);
+    EXPECT_DOUBLE_EQ(MemberFloat(m1_, "active_loan_bal_kes"), loanBalance);
+    EXPECT_EQ(Count("mpesa_unmatched WHERE ref_code = '" + x + "2' AND amount_kes = " +
+                    c.x2Amount + " AND account_hint = 'CHM001-LOAN' AND status = 'OPEN'"),
+              c.parkingFails ? 0 : 1);
+
+    if (c.postingFails) db().Prepare("DROP TRIGGER no_receipt;").Execute();
+    if (c.parkingFails) db().Prepare("DROP TRIGGER no_parking;").Execute();
+    ASSERT_TRUE(db().ImportMpesaCsv(path, matched, unmatched, skipped, msg)) << msg;
+    EXPECT_EQ(matched, c.againMatched);
+    EXPECT_EQ(unmatched, c.againUnmatched);
+    EXPECT_EQ(skipped, c.againSkipped);
+    EXPECT_EQ(matched + unmatched + skipped, 4);
+  }
 }
 
 TEST_F(MpesaTest, MissingFile) {

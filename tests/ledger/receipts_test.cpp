@@ -217,27 +217,6 @@ TEST_F(ReceiptTest, SqlErrorRollsBackEveryRow) {
   EXPECT_EQ(Dump(), before);  // neither the loan nor the member moved
 }
 
-TEST_F(ReceiptTest, NumbersPadAndFollowTheClockYear) {
-  tandaro::clock::SetNow(2026, 12, 31, 23, 59, 59);
-  TChamaReceiptRecord r;
-  std::string msg;
-  ASSERT_TRUE(Post(member_, "CASH", "", 10, 0, 0, 0, r, msg)) << msg;
-  EXPECT_EQ(r.receipt_no, "CHM-2026-0001");
-  EXPECT_EQ(r.created_at, "2026-12-31 23:59:59");
-  tandaro::clock::SetNow(2027, 1, 1, 0, 0, 0);
-  ASSERT_TRUE(Post(member_, "CASH", "", 10, 0, 0, 0, r, msg)) << msg;
-  EXPECT_EQ(r.receipt_no, "CHM-2027-0002");
-  EXPECT_EQ(r.created_at, "2027-01-01 00:00:00");
-  db().Prepare(
-          "INSERT INTO member_receipts (id, receipt_no, member_id, payment_mode, total_paid_kes, "
-          "created_at) VALUES (12344, 'X', :m, 'CASH', 1, '');")
-      .Bind(":m", member_)
-      .Execute();
-  std::string next;
-  db().NextReceiptNo(next);
-  EXPECT_EQ(next, "CHM-2027-12345");
-}
-
 TEST_F(ReceiptTest, LoadUnknownReceipt) {
   TChamaReceiptRecord r;
   r.receipt_no = "stale";

@@ -4,29 +4,15 @@
 #include <sqlite3.h>
 
 #include <filesystem>
-#include <sstream>
 
 #include "ledger/udb.h"
+#include "tests/ledger/ledger_fixture.h"
 #include "tests/support/temp_dir.h"
 
 using tandaro::test::ReadWholeFile;
 using tandaro::test::TempDir;
 
 namespace {
-
-// Everything in the file, table by table, as text: detects any changed row.
-std::string DumpAllRows(TChamaDB& db) {
-  std::ostringstream out;
-  for (const char* table : {"chama_settings", "members", "loans", "member_receipts",
-                            "mpesa_unmatched", "merry_go_round", "meeting_fines"}) {
-    auto q = db.OpenQuery(std::string("SELECT * FROM ") + table + " ORDER BY rowid;");
-    out << table << "\n";
-    for (; !q.Eof(); q.Next()) out << q.Text("id") << "\n";
-  }
-  auto q = db.OpenQuery("SELECT group_name, max_loan_multiplier, brand_color FROM chama_settings;");
-  out << q.Text("group_name") << q.Float("max_loan_multiplier") << q.Text("brand_color");
-  return out.str();
-}
 
 int64_t Count(TChamaDB& db, const std::string& table) {
   return db.OpenQuery("SELECT COUNT(*) AS cnt FROM " + table + ";").Int("cnt");
@@ -100,10 +86,10 @@ TEST(LedgerSchema, ReopeningAnExistingFileChangesNoRow) {
     ASSERT_TRUE(db.SaveSettings(s, msg)) << msg;
     db.Prepare("INSERT INTO members (member_no, full_name, joined_at) VALUES ('M1', 'A', '2026-01-01');")
         .Execute();
-    before = DumpAllRows(db);
+    before = tandaro::test::DumpLedgerFile(path);
   }
   TChamaDB db(path);
-  EXPECT_EQ(DumpAllRows(db), before);
+  EXPECT_EQ(tandaro::test::DumpLedgerFile(path), before);
   EXPECT_EQ(Count(db, "chama_settings"), 1);
 }
 

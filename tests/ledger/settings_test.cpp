@@ -1,3 +1,6 @@
+#include <set>
+
+#include "ledger/settings_fields.h"
 #include "tests/ledger/ledger_fixture.h"
 
 namespace tandaro::test {
@@ -114,6 +117,36 @@ TEST_F(SettingsTest, UnknownTypeIsStoredAsGiven) {
   ASSERT_TRUE(db().SaveSettings(s, msg)) << msg;
   db().LoadSettings(s);
   EXPECT_EQ(s.group_type, "book_club");
+}
+
+// Load and save walk one table: each row names its own column and member, and every setting
+// comes back as saved (texts trimmed).
+TEST_F(SettingsTest, EverySettingOfTheTableRoundTrips) {
+  using tandaro::ledger::SettingField;
+  std::set<std::string> names, columns;
+  TChamaSettings s;
+  double n = 0;
+  for (const SettingField& f : tandaro::ledger::SettingsFields()) {
+    EXPECT_TRUE(names.insert(f.json).second) << f.json;
+    EXPECT_TRUE(columns.insert(f.column).second) << f.column;
+    ++n;
+    if (f.kind == SettingField::Kind::kText)
+      s.*f.text = "  " + std::string(f.json) + " text ";
+    else
+      s.*f.number = 1 + n / 8;  // inside every setting's bounds
+  }
+  std::string msg;
+  ASSERT_TRUE(db().SaveSettings(s, msg)) << msg;
+  TChamaSettings back;
+  db().LoadSettings(back);
+  n = 0;
+  for (const SettingField& f : tandaro::ledger::SettingsFields()) {
+    ++n;
+    if (f.kind == SettingField::Kind::kText)
+      EXPECT_EQ(back.*f.text, std::string(f.json) + " text");
+    else
+      EXPECT_DOUBLE_EQ(back.*f.number, 1 + n / 8) << f.json;
+  }
 }
 
 TEST_F(SettingsTest, LoadWithoutRowGivesEmptyRecord) {

@@ -1,0 +1,91 @@
+// The manager's background work: the scheduler thread (the backup schedule every 20 s, a
+// maker-service round every third time) and one-shot rounds 1.2 s after start-up or an update
+// check. Every wait is on the manager's condition variable, so a stop is answered at once
+// instead of after the current wait; the destructor joins every thread it started.
+#include "suite/core/uorvane.h"
+
+namespace {
+
+constexpr std::chrono::milliseconds kScheduleInterval{20000};
+constexpr int kScheduleRoundsPerMakerRound = 3;
+constexpr std::chrono::milliseconds kOneShotDelay{1200};
+
+// Clears the busy flag when a round ends, whichever way it ends.
+class TRoundGuard {
+ public:
+  explicit TRoundGuard(TOrvaneManager& manager) : manager_(manager) {}
+  ~TRoundGuard() {
+    auto held = manager_.Lock();
+    manager_.State(held).syncBusy = false;
+  }
+
+ private:
+  TOrvaneManager& manager_;
+};
+
+}  // namespace
+
+bool TOrvaneManager::WaitForStop(std::chrono::milliseconds time) {
+  TLock held(lock_);
+  return wake_.wait_for(held, time, [this] { return stop_; });
+}
+
+void TOrvaneManager::RunScheduler() {
+  int rounds = 0;
+  while (!WaitForStop(kScheduleInterval)) {
+    ++rounds;
+    // A failing feature must not end the schedule: its error is dropped and the loop goes on.
+    try {
+      CheckBackupSchedule();
+      if (rounds < kScheduleRoundsPerMakerRound) continue;
+      rounds = 0;
+      CloudSyncTick();
+    } catch (...) {
+    }
+  }
+}
+
+void TOrvaneManager::StartOneShotRound() {
+  std::lock_guard<std::mutex> guard(oneShotsLock_);
+  for (auto it = oneShots_.begin(); it != oneShots_.end();) {
+    if (*it->done) {
+      it->thread.join();
+      it = oneShots_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  std::thread thread([this, done] {
+    if (!WaitForStop(kOneShotDelay)) {
+      try {
+        CloudSyncTick();
+      } catch (...) {
+        // Like the scheduler's rounds: a failed round is dropped, the program goes on.
+      }
+    }
+    *done = true;
+  });
+  oneShots_.push_back({std::move(thread), std::move(done)});
+}
+
+bool TOrvaneManager::CloudSyncTick() {
+  {
+    TLock held = Lock();
+    if (state_.syncBusy) return false;
+    state_.syncBusy = true;
+  }
+  TRoundGuard guard(*this);
+  ResendUnsentTickets();
+  PushTeamSyncIfEnabled();
+  CheckForUpdate();
+  return true;
+}
+
+// Seams. Each feature fills its own, copying what it needs under the manager lock and making
+// its outbound calls without it.
+void TOrvaneManager::CheckBackupSchedule() {}    // filled by the backup schedule
+void TOrvaneManager::ResendUnsentTickets() {}    // filled by the support tickets
+void TOrvaneManager::PushTeamSyncIfEnabled() {}  // filled by the team cloud sync
+void TOrvaneManager::CheckForUpdate() {}         // filled by the software updates
+void TOrvaneManager::StartPendingUpdate(const std::string&) {}  // filled by the software updates
