@@ -29,5 +29,10 @@ void TChamaApiThread::RegisterLedgerRoutes() {
       {"POST", "/api/meeting-fine", bind(&TChamaApiThread::HandleMeetingFine)},
       {"GET", "/api/report-preview", bind(&TChamaApiThread::HandleReportPreview)},
       {"POST", "/api/export-reports", bind(&TChamaApiThread::HandleExportReports)},
+      {"GET", "/api/list/receipts", bind(&TChamaApiThread::HandleListReceipts)},
+      {"GET", "/api/list/loans", bind(&TChamaApiThread::HandleListLoans)},
+      {"GET", "/api/list/meeting-entries", bind(&TChamaApiThread::HandleListMeetingEntries)},
+      {"GET", "/api/list/merry-rounds", bind(&TChamaApiThread::HandleListMerryRounds)},
+      {"GET", "/api/list/members", bind(&TChamaApiThread::HandleListMembers)},
   };
 }

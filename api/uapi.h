@@ -88,6 +88,12 @@ class TChamaApiThread {
   // Reports.
   void HandleReportPreview(const THttpRequest& request, THttpResponse& response);
   void HandleExportReports(const THttpRequest& request, THttpResponse& response);
+  // The full registers, paged and filtered (list_routes.cpp).
+  void HandleListReceipts(const THttpRequest& request, THttpResponse& response);
+  void HandleListLoans(const THttpRequest& request, THttpResponse& response);
+  void HandleListMeetingEntries(const THttpRequest& request, THttpResponse& response);
+  void HandleListMerryRounds(const THttpRequest& request, THttpResponse& response);
+  void HandleListMembers(const THttpRequest& request, THttpResponse& response);
 
   // Answers with the loan's voucher, or the receipt's two documents.
   void SendLoanVoucher(const TLoanRecord& loan, THttpResponse& response);

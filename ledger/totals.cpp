@@ -1,6 +1,17 @@
 // Group totals, computed afresh from the tables on every call.
 #include "ledger/udb.h"
 
+namespace {
+
+// The AGM share-out pool: loan interest and fines, less the reserve the group retains.
+void SetDividendPool(TChamaSummary& s, const TChamaSettings& settings) {
+  s.dividendPoolGrossKES = s.totalLoanInterestEarnedKES + s.totalFinesKES;
+  s.dividendDistributableKES =
+      (100.0 - settings.reserve_retain_pct) / 100.0 * s.dividendPoolGrossKES;
+}
+
+}  // namespace
+
 void TChamaDB::GetSummary(TChamaSummary& s) {
   s = TChamaSummary{};
   TChamaSettings settings;
@@ -46,10 +57,22 @@ void TChamaDB::GetSummary(TChamaSummary& s) {
     s.mpesaInKES = q.Float("mp");
     s.bankCashInKES = q.Float("bk");
   }
-  s.dividendPoolGrossKES = s.totalLoanInterestEarnedKES + s.totalFinesKES;
-  s.dividendDistributableKES = (100.0 - settings.reserve_retain_pct) / 100.0 * s.dividendPoolGrossKES;
+  SetDividendPool(s, settings);
   {
     auto q = OpenQuery("SELECT COUNT(*) AS cnt FROM mpesa_unmatched WHERE status = 'OPEN';");
     s.unmatchedMpesaCount = q.Int("cnt");
   }
+}
+
+void TChamaDB::GetShareOutTotals(TChamaSummary& s) {
+  s = TChamaSummary{};
+  TChamaSettings settings;
+  LoadSettings(settings);
+  auto q = OpenQuery(
+      "SELECT COALESCE(SUM(shares_kes),0) AS sh, COALESCE(SUM(fines_paid_kes),0) AS fn, (SELECT "
+      "COALESCE(SUM(interest_portion_kes),0) FROM member_receipts) AS int_in FROM members;");
+  s.totalSharesKES = q.Float("sh");
+  s.totalFinesKES = q.Float("fn");
+  s.totalLoanInterestEarnedKES = q.Float("int_in");
+  SetDividendPool(s, settings);
 }

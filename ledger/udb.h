@@ -11,8 +11,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
+#include "ledger/list_filters.h"
 #include "ledger/records.h"
 #include "ledger/row_cursor.h"
 #include "ledger/sqlite.h"
@@ -91,6 +93,10 @@ class TChamaDB {
 
   // ---- Group totals ----
   void GetSummary(TChamaSummary& summary);
+  // Only the totals a member's share weight and projected dividend are computed from (shares,
+  // fines, loan interest and the dividend pool), the rest left 0: what a page of members needs,
+  // without the summary's costlier sums over every receipt.
+  void GetShareOutTotals(TChamaSummary& summary);
 
   // ---- Row readers for the documents and the state document ----
   // Each returns its rows as an open cursor, columns named as in the table (all of them) plus
@@ -121,11 +127,30 @@ class TChamaDB {
   // Meeting entries (fines and welfare payouts), newest first.
   TRowCursor RecentMeetingEntries(int64_t limit);
 
+  // ---- Paged lists for the full registers ----
+  // Each sets total to the number of rows the filter matches and returns the page of them, in
+  // the order of the matching list above (ties by id), with the same columns. A page past the
+  // end has no rows.
+  TRowCursor ListReceipts(const TReceiptFilter& filter, const TListPage& page, int64_t& total);
+  // Loans with g1_nm/g2_nm as LoanBook(selfLabel, kBoth).
+  TRowCursor ListLoans(const TLoanFilter& filter, std::string_view selfLabel,
+                       const TListPage& page, int64_t& total);
+  TRowCursor ListMeetingEntries(const TMeetingEntryFilter& filter, const TListPage& page,
+                                int64_t& total);
+  TRowCursor ListMerryRounds(const TMerryRoundFilter& filter, const TListPage& page,
+                             int64_t& total);
+  TRowCursor ListMembers(const TMemberFilter& filter, const TListPage& page, int64_t& total);
+
  private:
   // Runs a read to its first row, retrying once like OpenQuery.
   void OpenRead(tandaro::sql::Statement& query);
   // A row reader's prepared and bound statement, opened by OpenRead, as a cursor.
   TRowCursor OpenRows(tandaro::sql::Statement&& query);
+  // Counts with countSql, then opens pageSql; bindFilter binds the filter's values to both,
+  // bindPageOnly (when given) what only the page names.
+  using BindStep = std::function<void(tandaro::sql::Statement&)>;
+  TRowCursor OpenPage(const char* countSql, const char* pageSql, const BindStep& bindFilter,
+                      const TListPage& page, int64_t& total, const BindStep& bindPageOnly = {});
   void EnsureSchema();
   void EnsureDefaultSettings();
 

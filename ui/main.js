@@ -4,7 +4,7 @@
 import { $, $$ } from "./lib/dom.js";
 import { html, icon, setHtml } from "./lib/html.js";
 import { applyBranding } from "./lib/brand.js";
-import { refresh, state, watchState } from "./lib/store.js";
+import { refresh, state, watchState, word } from "./lib/store.js";
 import dashboard from "./screens/dashboard.js";
 import members from "./screens/members.js";
 import loans from "./screens/loans.js";
@@ -44,20 +44,36 @@ function buildScreens() {
 
 function renderCurrent() { if (state) current.render(state); }
 
+// Each screen has its own title, so tabs, history and bookmarks tell the screens apart.
+function showTitle() {
+  const group = state && state.settings.groupName;
+  document.title = [current.word ? word(current.word) : current.title, group, "Tandaro"].filter(Boolean).join(" \u00b7 ");
+}
+
 function route(focus) {
   const parts = location.hash.replace(/^#/, "").split("/");
   current = byId.get(parts[0]) || SCREENS[0];
   for (const s of SCREENS) $("#screen-" + s.id).hidden = s !== current;
   for (const a of $$("nav.side a")) { if (a.dataset.screen === current.id) a.setAttribute("aria-current", "page"); else a.removeAttribute("aria-current"); }
   renderCurrent();
+  showTitle();
   if (state && current.route) current.route(parts.slice(1));
   const link = $(`nav.side a[data-screen="${current.id}"]`);
   if (link) link.scrollIntoView({ block: "nearest", inline: "nearest" });
   if (focus) { $("#h-" + current.id).focus({ preventScroll: true }); window.scrollTo(0, 0); }
 }
 
+// The phone menu: opened from the top bar, closed when a screen is chosen or on Escape.
+function openMenu(open) {
+  $("#nav-side").classList.toggle("open", open);
+  $("#menu-toggle").setAttribute("aria-expanded", String(open));
+}
+$("#menu-toggle").addEventListener("click", () => openMenu(!$("#nav-side").classList.contains("open")));
+$("#nav-side").addEventListener("click", e => { if (e.target.closest("a")) openMenu(false); });
+document.addEventListener("keydown", e => { if (e.key === "Escape" && $("#nav-side").classList.contains("open")) { openMenu(false); $("#menu-toggle").focus(); } });
+
 watchState({
-  loaded(loaded) { $("#banner").hidden = true; applyBranding(loaded); renderCurrent(); },
+  loaded(loaded) { $("#banner").hidden = true; applyBranding(loaded); renderCurrent(); showTitle(); },
   failed(message) { $("#banner-text").textContent = message; $("#banner").hidden = false; },
 });
 

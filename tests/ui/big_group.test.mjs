@@ -2,7 +2,7 @@
 // sort without visible lag, and the member pickers must stay quick.
 import { describe, it, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { startLedger, prepareDatabase, launchBrowser, openPage, go, DESKTOP } from "./support.mjs";
+import { startLedger, prepareDatabase, launchBrowser, openPage, go, apiPost, DESKTOP, PHONE } from "./support.mjs";
 
 const COUNT = 10000;
 const SQL = `
@@ -21,6 +21,9 @@ describe("a group of 10,000 members", () => {
   let ledger, browser, page;
   before(async () => {
     ledger = await startLedger({ prepare: appDir => prepareDatabase(appDir, SQL) });
+    // One large payment gives the dashboard figures of the size a big group reaches.
+    const big = await apiPost(ledger.url, "api/receipt", { memberId: 1, paymentMode: "Cash", sharesKES: 329157900 });
+    assert.equal(big.ok, true, big.error);
     browser = await launchBrowser();
     const started = Date.now();
     page = await openPage(browser, ledger.url, DESKTOP);
@@ -65,7 +68,7 @@ describe("a group of 10,000 members", () => {
     const worst = await longest();
     t.diagnostic(`typed and filtered in ${Date.now() - started} ms, longest task ${worst} ms`);
     assert.ok(worst < LONGEST_TASK_MS, `a task took ${worst} ms while typing`);
-    assert.match(await rows().first().innerText(), /^BG04242\s+Kamau Member 4242\s+254700004242/);
+    assert.match(await rows().first().innerText(), /^BG04242\s+Kamau Member 4242\s+0700 004 242/);
 
     await search.fill("");
     await page.locator("#member-table .pager", { hasText: "Showing 1–50 of 10,000" }).waitFor();
@@ -97,5 +100,29 @@ describe("a group of 10,000 members", () => {
     await borrower.press("Enter");
     assert.equal(await borrower.inputValue(), "Kamau Member 4242 (BG04242)");
     assert.match(await page.locator("#loan-guidance").innerText(), /Loan limit/);
+  });
+
+  it("keeps every dashboard figure on one line, within its card and the chart's ring, at both widths", async () => {
+    const { kpis } = await (await fetch(new URL("api/state", ledger.url))).json();
+    const whole = "KES " + kpis.totalSharesKES.toLocaleString("en-US", { minimumFractionDigits: 2 });
+    for (const size of [DESKTOP, PHONE]) {
+      await page.setViewportSize(size);
+      await go(page, "dashboard");
+      await page.waitForTimeout(100); // the figures are refitted on the next frame after a resize
+      const figures = await page.evaluate(() => [...document.querySelectorAll("#kpis .kpi .v")].map(v => {
+        const line = parseFloat(getComputedStyle(v).lineHeight) || parseFloat(getComputedStyle(v).fontSize) * 1.5;
+        return { text: v.innerText, lines: Math.round(v.querySelector(".fig-shown, *")?.getClientRects().length || 1), high: v.getBoundingClientRect().height <= line * 1.3, cut: v.scrollWidth > v.clientWidth + 1 };
+      }));
+      for (const f of figures) assert.ok(f.lines === 1 && f.high && !f.cut, `${JSON.stringify(f)} at ${size.width} px`);
+      const shares = page.locator("#kpis .kpi", { hasText: "Monthly Table Shares" }).locator(".fig");
+      assert.equal(await shares.getAttribute("title"), whole, "the whole figure on hover");
+      assert.equal(await shares.locator(".sr-only").textContent(), whole, "and for screen readers");
+      const centre = await page.evaluate(() => {
+        const text = document.querySelectorAll("#chart-channels svg text")[1];
+        return text.getBBox().width;
+      });
+      assert.ok(centre <= 94, `the ring's centre figure is ${centre} units wide`);
+    }
+    await page.setViewportSize(DESKTOP);
   });
 });

@@ -117,8 +117,24 @@ export async function openPage(browser, url, viewport = DESKTOP) {
   return page;
 }
 
+// A private ledger, seeded over the API by `seed(url)` when given, with a browser and one page
+// open on it; close() ends all three.
+export async function openLedger({ prepare, seed, viewport = DESKTOP } = {}) {
+  const ledger = await startLedger({ prepare });
+  if (seed) await seed(ledger.url);
+  const browser = await launchBrowser();
+  const page = await openPage(browser, ledger.url, viewport);
+  return {
+    ledger, browser, page,
+    async close() { await browser.close(); await ledger.stop(); ledger.cleanup(); },
+  };
+}
+
+// Opens a screen from the navigation; on a phone, through the menu in the top bar.
 export async function go(page, screen) {
-  await page.locator(`nav.side a[data-screen="${screen}"]`).click();
+  const link = page.locator(`nav.side a[data-screen="${screen}"]`);
+  if (!await link.isVisible()) await page.locator("#menu-toggle").click();
+  await link.click();
   await page.locator(`#screen-${screen}`).waitFor({ state: "visible" });
 }
 
@@ -137,6 +153,13 @@ export async function screenshot(page, name) {
 export async function apiPost(url, route, body) {
   const r = await fetch(new URL(route, url), { method: "POST", headers: { "Content-Type": "application/json" }, body: JSON.stringify(body) });
   return r.json();
+}
+// Registers members over the API: rows of { memberNo, fullName, … } as the member endpoint takes them.
+export async function registerMembers(url, rows) {
+  for (const row of rows) {
+    const answer = await apiPost(url, "api/member", row);
+    if (!answer.ok) throw new Error(`registering ${row.memberNo}: ${answer.error}`);
+  }
 }
 export async function apiState(url) {
   return (await fetch(new URL("api/state", url))).json();

@@ -45,9 +45,9 @@ describe("a treasurer runs the group's books in the browser", () => {
     }
     const rows = page.locator("#member-table tbody tr");
     assert.equal(await rows.count(), 2);
-    // Listed by shares, largest first, with the number written the ledger's way.
-    assert.match(await rows.nth(0).innerText(), /CHM002\s+Baraka Mwangi[\s\S]*35,000\.00/);
-    assert.match(await rows.nth(1).innerText(), /CHM001\s+Achieng Otieno\s+254712345678\s+20,000\.00\s+500\.00/);
+    // Listed by member number, written the ledger's way, with the phone as the treasurer writes it.
+    assert.match(await rows.nth(0).innerText(), /CHM001\s+Achieng Otieno\s+0712 345 678\s+20,000\.00\s+500\.00/);
+    assert.match(await rows.nth(1).innerText(), /CHM002\s+Baraka Mwangi[\s\S]*35,000\.00/);
 
     // A new registration under a number already in use is stopped before it can overwrite anyone.
     await form.getByLabel("Member number").fill("chm002");
@@ -62,7 +62,7 @@ describe("a treasurer runs the group's books in the browser", () => {
     await form.getByLabel("Phone number").fill("0722 000 111");
     await form.getByRole("button", { name: "Save changes" }).click();
     await msg("#member-form").filter({ hasText: "Saved the details of Baraka Mwangi." }).waitFor();
-    assert.match(await rows.nth(0).innerText(), /CHM002\s+Baraka Mwangi\s+254722000111\s+35,000\.00/);
+    assert.match(await rows.nth(1).innerText(), /CHM002\s+Baraka Mwangi\s+0722 000 111\s+35,000\.00/);
 
     await page.locator("#member-search").fill("achieng");
     await rows.nth(1).waitFor({ state: "detached" });
@@ -112,16 +112,15 @@ describe("a treasurer runs the group's books in the browser", () => {
     t.after(() => page.emulateMedia({ media: "screen" }));
     await page.locator("#receipt-doc").getByRole("button", { name: "Print official receipt" }).click();
     assert.equal(await page.evaluate(() => window.__printed), 1);
-    const [w, h] = await mediaBox();
-    assert.ok(Math.abs(w - 210) < 1 && Math.abs(h - 297) < 1, `A4 page, got ${w} x ${h} mm`);
     await page.emulateMedia({ media: "print" });
     assert.equal(await page.locator("#main").isVisible(), false, "only the document is printed");
     assert.equal(await page.locator("#print-area .jr-paper").isVisible(), true);
     await page.emulateMedia({ media: "screen" });
+    // Making the PDF is a print of its own: the page goes back to printing its screens after it.
+    const [w, h] = await mediaBox();
+    assert.ok(Math.abs(w - 210) < 1 && Math.abs(h - 297) < 1, `A4 page, got ${w} x ${h} mm`);
 
     await page.locator("#receipt-doc").getByRole("button", { name: "Print 80 mm receipt" }).click();
-    const [tw] = await mediaBox();
-    assert.ok(Math.abs(tw - 80) < 1, `80 mm roll, got ${tw} mm`);
     await page.emulateMedia({ media: "print" });
     const pre = page.locator("#print-area pre.thermal80");
     assert.match(await pre.innerText(), /PASSBOOK RCPT\s+: CHM-/);
@@ -130,6 +129,8 @@ describe("a treasurer runs the group's books in the browser", () => {
     const widthMm = await pre.evaluate(el => el.getBoundingClientRect().width * 25.4 / 96);
     assert.ok(widthMm <= 74, `thermal text is ${widthMm.toFixed(1)} mm wide`);
     await page.emulateMedia({ media: "screen" });
+    const [tw] = await mediaBox();
+    assert.ok(Math.abs(tw - 80) < 1, `80 mm roll, got ${tw} mm`);
   });
 
   it("issues a guaranteed loan after live guidance, refusing it first without a guarantor", async () => {
@@ -245,7 +246,8 @@ describe("a treasurer runs the group's books in the browser", () => {
     await form.getByRole("button", { name: "Record entry" }).click();
     await msg("#meeting-form").filter({ hasText: "Recorded: Late Arrival Fine, KES 200.00." }).waitFor();
     await pickMember(form, "Chama Member", "Baraka", "Baraka Mwangi");
-    await form.getByLabel("Kind").fill("Welfare Payout - Hospital");
+    await form.getByLabel(/^A payout to the/).check();
+    await form.getByLabel("Kind").selectOption("Welfare Payout - Hospital");
     await form.getByLabel("Amount (KES)").fill("300");
     await form.getByRole("button", { name: "Record entry" }).click();
     await msg("#meeting-form").filter({ hasText: "Recorded: Welfare Payout - Hospital" }).waitFor();
@@ -279,11 +281,11 @@ describe("a treasurer runs the group's books in the browser", () => {
     await go(page, "reports");
     for (const kind of ["summary", "dividends", "loans"]) {
       await page.getByLabel("Report", { exact: true }).selectOption(kind);
-      await page.locator("#report-doc").evaluate(el => { el.innerHTML = ""; });
+      await page.locator("#report-doc").evaluate(el => { if (el.shadowRoot) el.shadowRoot.innerHTML = ""; });
       await page.getByRole("button", { name: "Preview" }).click();
       await page.locator("#report-doc .jr-paper").waitFor();
     }
-    assert.match(await text("#report-doc"), new RegExp(`LN-${YEAR}-0001`));
+    assert.match(await text("#report-doc .jr-paper"), new RegExp(`LN-${YEAR}-0001`));
 
     await go(page, "members");
     await page.getByRole("link", { name: "Passbook of Baraka Mwangi (CHM002)" }).click();

@@ -13,7 +13,6 @@ export function applyBranding(state) {
   $("#group-motto").textContent = s.motto || "";
   const preset = PRESETS.find(p => p.key === s.groupType);
   $("#group-type-badge").textContent = preset ? preset.name : s.groupType;
-  document.title = (s.groupName ? s.groupName + " · " : "") + "Tandaro";
   const color = /^#[0-9a-f]{6}$/i.test(s.brandColor) || /^#[0-9a-f]{3}$/i.test(s.brandColor) ? s.brandColor : DEFAULT_BRAND;
   document.documentElement.style.setProperty("--brand", color);
   document.documentElement.style.setProperty("--brand-ink", inkFor(color));

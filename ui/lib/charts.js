@@ -5,8 +5,16 @@ import { kes } from "./money.js";
 
 export const CHART_COLORS = ["var(--brand)", "#0ea5e9", "#f59e0b", "#10b981", "#ef4444", "#8b5cf6", "#14b8a6", "#f97316", "#94a3b8"];
 
-// parts: [{label, value}] in shillings; the centre shows two lines of text.
-export function donutChart(parts, centerTop, centerBottom) {
+// The ring's hole is 94 units wide; the centre figure is shortened when it would run over it.
+// A figure up to 45 % too wide is squeezed into it; a wider one is shortened.
+const HOLE_TEXT = 84, CENTRE_SIZE = 13;
+const textWidth = text => text.length * CENTRE_SIZE * 0.7;
+
+// parts: [{label, value}] in shillings; the centre shows two lines of text, the second
+// (a figure) in its short form when the whole one would run over the ring.
+export function donutChart(parts, centerTop, centerBottom, centerShort = centerBottom) {
+  const centre = textWidth(centerBottom) <= HOLE_TEXT * 1.45 ? centerBottom : centerShort;
+  const squeeze = textWidth(centre) > HOLE_TEXT ? html` textLength="${HOLE_TEXT}" lengthAdjust="spacingAndGlyphs"` : "";
   const total = parts.reduce((s, p) => s + p.value, 0);
   const r = 60, c = 2 * Math.PI * r;
   let offset = 0;
@@ -18,7 +26,7 @@ export function donutChart(parts, centerTop, centerBottom) {
   const label = parts.map(p => p.label + " " + kes(p.value)).join(", ");
   const share = p => total > 0 ? " (" + (p.value / total * 100).toFixed(1) + "%)" : "";
   return html`<svg viewBox="0 0 180 180" role="img" aria-label="${label}" style="max-width:200px;margin:0 auto">${arcs}\
-<text x="90" y="86" text-anchor="middle" font-size="11" fill="#64748b">${centerTop}</text><text x="90" y="104" text-anchor="middle" font-size="14" font-weight="800" fill="#0f172a">${centerBottom}</text></svg>\
+<text x="90" y="86" text-anchor="middle" font-size="11" fill="#64748b">${centerTop}</text><text x="90" y="104" text-anchor="middle" font-size="${CENTRE_SIZE}" font-weight="800" fill="#0f172a"${squeeze}><title>${centerBottom}</title>${centre}</text></svg>\
 <div class="legend">${parts.map((p, i) => html`<span><i style="background:${CHART_COLORS[i]}"></i>${p.label}: <b>${kes(p.value)}</b>${share(p)}</span>`)}</div>`;
 }
 

@@ -11,11 +11,34 @@ export function showDocument(host, { title, doc, thermal, printLabel = "Print" }
   setHtml(host, html`<div class="doc-tools"><strong>${title}</strong>\
 <button type="button" class="secondary small" data-print="a4">${icon("print")}${paired ? "Print official receipt" : printLabel}</button>\
 ${paired ? html`<button type="button" class="secondary small" data-print="thermal">${icon("print")}Print 80 mm receipt</button>` : ""}\
-</div><div class="${paired ? "doc-pair" : ""}"><div class="doc-frame">${doc}</div>\
+</div><div class="${paired ? "doc-pair" : ""}"><div class="doc-frame"></div>\
 ${paired ? html`<div><div class="hint" style="margin-top:0">80 mm thermal receipt</div><pre class="thermal">${thermal}</pre></div>` : ""}</div>`);
+  mountDocument(host.querySelector(".doc-frame"), doc);
   host.querySelector('[data-print="a4"]').addEventListener("click", () => printA4(doc));
   if (paired) host.querySelector('[data-print="thermal"]').addEventListener("click", () => printThermal(thermal));
   host.closest(".card").hidden = false;
+}
+
+// Each document the ledger built lives in its own shadow root, so its ids (the crest's gradient)
+// and styles touch neither the page nor any other document open at the same time.
+// On a screen narrower than the document, it is scaled down to the width there is.
+const DOC_STYLE = html`<style>:host { display: block; } .jr-paper { min-width: 620px; }</style>`;
+const fitted = new WeakSet();
+export function mountDocument(host, doc) {
+  const root = host.shadowRoot || host.attachShadow({ mode: "open" });
+  setHtml(root, html`${DOC_STYLE}<div class="fit">${doc}</div>`);
+  fitToHost(host);
+  if (!fitted.has(host)) { fitted.add(host); new ResizeObserver(() => fitToHost(host)).observe(host); }
+}
+
+function fitToHost(host) {
+  const fit = host.shadowRoot.querySelector(".fit");
+  const style = getComputedStyle(host);
+  const room = host.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+  if (!fit || room <= 0) return;
+  fit.style.zoom = "";
+  const width = fit.scrollWidth;
+  if (width > room + 1) fit.style.zoom = String(Math.floor(room / width * 1000) / 1000);
 }
 
 // A posted or looked-up receipt: the official A4 receipt and the thermal one.
@@ -23,9 +46,33 @@ export function showReceipt(host, data) {
   showDocument(host, { title: `Receipt ${data.receiptNo}`, doc: trusted(data.officialHTML), thermal: data.thermal80mm });
 }
 
+// Width of the printable part of A4 with 12 mm margins (186 mm), in CSS pixels.
+const A4_PRINT_PX = 186 / 25.4 * 96;
+
 export function printA4(doc) {
   $("#page-rule").textContent = "@page { size: A4; margin: 12mm; }";
-  setHtml($("#print-area"), doc);
+  const area = $("#print-area");
+  setHtml(area, doc);
+  fitToPaper(area, A4_PRINT_PX);
+  printOnly();
+}
+
+// A document wider than the paper (vouchers and reports are laid out 860–940 px wide, with
+// tables wider still) is scaled down to fit instead of being cut at the right edge.
+function fitToPaper(area, paperPx) {
+  area.style.zoom = "";
+  area.classList.add("measuring");
+  const width = area.scrollWidth;
+  area.classList.remove("measuring");
+  // A little to spare: text measures slightly differently once scaled.
+  if (width > paperPx) area.style.zoom = String(Math.floor(paperPx / width * 970) / 1000);
+}
+
+// Prints #print-area alone; once the print dialog closes, the browser's own print (Ctrl+P)
+// prints the screen that is open again, never this document.
+function printOnly() {
+  document.body.classList.add("printing-doc");
+  window.addEventListener("afterprint", () => document.body.classList.remove("printing-doc"), { once: true });
   window.print();
 }
 
@@ -34,6 +81,8 @@ function printThermal(text) {
   const lines = text.replace(/\s+$/, "").split("\n").length;
   const heightMm = Math.ceil(lines * 3.4 + 10);
   $("#page-rule").textContent = `@page { size: 80mm ${heightMm}mm; margin: 3mm; }`;
-  setHtml($("#print-area"), html`<pre class="thermal80">${text}</pre>`);
-  window.print();
+  const area = $("#print-area");
+  area.style.zoom = "";
+  setHtml(area, html`<pre class="thermal80">${text}</pre>`);
+  printOnly();
 }

@@ -29,7 +29,28 @@ export async function busyButton(button, fn) {
   try { await fn(); } finally { button.disabled = false; }
 }
 
-export function numberOf(input) { const v = Number(String(input.value).trim()); return Number.isFinite(v) ? v : 0; }
+// A message under one field, tied to its input for screen readers; empty text clears it.
+export function fieldMsg(input, text) {
+  const field = input.closest(".field") || input.parentElement;
+  let box = field.querySelector(":scope > .field-msg");
+  if (!box) {
+    if (!text) { input.removeAttribute("aria-invalid"); return; }
+    box = document.createElement("small");
+    box.className = "field-msg";
+    box.id = input.id + "-msg";
+    field.append(box);
+    input.setAttribute("aria-describedby", [input.getAttribute("aria-describedby"), box.id].filter(Boolean).join(" "));
+  }
+  box.textContent = text || "";
+  box.hidden = !text;
+  if (text) input.setAttribute("aria-invalid", "true"); else input.removeAttribute("aria-invalid");
+}
+
+// Clears every field message of a form.
+export function clearFieldMsgs(form) {
+  for (const box of $$(".field-msg", form)) { box.textContent = ""; box.hidden = true; }
+  for (const input of $$("[aria-invalid]", form)) input.removeAttribute("aria-invalid");
+}
 
 export function todayText() {
   const d = new Date();

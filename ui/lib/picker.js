@@ -4,6 +4,7 @@
 import { $ } from "./dom.js";
 import { html, setHtml } from "./html.js";
 import { kes } from "./money.js";
+import { searchWords } from "./search.js";
 import { state, membersById, word, normalizeMemberNo, watchState } from "./store.js";
 
 const MAX_MATCHES = 12;
@@ -37,7 +38,7 @@ class MemberPicker {
   }
   // An exact member number comes first, then members whose text holds every typed word.
   search() {
-    const words = this.input.value.toLowerCase().split(/\s+/).filter(Boolean);
+    const words = searchWords(this.input.value);
     const excluded = new Set(this.exclude());
     const out = [];
     if (words.length && state) {

@@ -1,6 +1,7 @@
 // The ledger's state document as the page last loaded it, the members indexed by id, and the
 // group's own words. Screens read these live bindings; after a change they call refresh().
 import { apiGet } from "./api.js";
+import { phoneKey } from "./search.js";
 
 export let state = null;
 export let membersById = new Map();
@@ -29,7 +30,7 @@ export async function refresh() {
   membersById = new Map();
   for (const m of state.members) {
     // One lower-case text per member makes searching 10,000 rows a simple scan.
-    m._key = (m.memberNo + " " + m.fullName + " " + m.phoneNo + " " + m.nationalId).toLowerCase();
+    m._key = (m.memberNo + " " + m.fullName + " " + phoneKey(m.phoneNo) + " " + m.nationalId).toLowerCase();
     m._label = m.fullName + " (" + m.memberNo + ")";
     membersById.set(m.id, m);
   }

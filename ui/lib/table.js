@@ -1,16 +1,24 @@
-// A sortable, filterable, paged data table. Columns are {key, label, num, wrap, sortable,
+// A sortable, filterable, paged data table. Columns are {key, label, num, wrap, nowrap, sortable,
 // html(row), sort(row)}: `label` may be a function (for the group's own words), `html` returns
 // an html`…` result for the cell, otherwise the cell shows row[key] as text.
 import { $ } from "./dom.js";
 import { html, icon, setHtml } from "./html.js";
+import { searchWords } from "./search.js";
 
 // Texts sort as people read them: case-blind, and "Member 2" before "Member 10".
 const collator = new Intl.Collator("en", { numeric: true, sensitivity: "base" });
 
+// A stamp "2026-03-01 10:02:00" that may break between the date and the time, never inside either.
+export function stamp(text) {
+  const [date, time] = String(text).split(" ");
+  return time ? html`<span class="nobr">${date}</span> <span class="nobr">${time}</span>` : html`<span class="nobr">${text}</span>`;
+}
+
 export class DataTable {
-  constructor(host, { columns, pageSize = 0, empty = "Nothing here yet.", caption = "" }) {
+  // sortKey: the column the rows are sorted by until the user chooses another.
+  constructor(host, { columns, pageSize = 0, empty = "Nothing here yet.", caption = "", sortKey = null }) {
     this.host = host; this.columns = columns; this.pageSize = pageSize; this.empty = empty; this.caption = caption;
-    this.rows = []; this.sorted = []; this.view = []; this.sortKey = null; this.sortDir = 1; this.page = 0; this.filterText = "";
+    this.rows = []; this.sorted = []; this.view = []; this.sortKey = sortKey; this.sortDir = 1; this.page = 0; this.filterText = "";
     setHtml(host, html`<div class="table-wrap" role="region" tabindex="0" aria-label="${caption}"><table class="data"><thead><tr></tr></thead><tbody></tbody></table></div><div class="pager"></div>`);
     this.thead = $("thead tr", host); this.tbody = $("tbody", host); this.pager = $(".pager", host);
     this.thead.addEventListener("click", e => { const b = e.target.closest("button[data-key]"); if (b) this.sortBy(b.dataset.key); });
@@ -36,10 +44,10 @@ export class DataTable {
     }
     this.applyFilter();
   }
-  // Whitespace-separated words must all appear in the row's _key.
+  // Whitespace-separated words (or one phone number) must all appear in the row's _key.
   filter(text) { this.filterText = text; this.page = 0; this.applyFilter(); }
   applyFilter() {
-    const words = this.filterText.toLowerCase().split(/\s+/).filter(Boolean);
+    const words = searchWords(this.filterText);
     this.view = words.length ? this.sorted.filter(r => { const k = r._key || ""; for (const w of words) if (!k.includes(w)) return false; return true; }) : this.sorted;
     this.render();
   }
@@ -47,8 +55,9 @@ export class DataTable {
     setHtml(this.thead, html`${this.columns.map(c => this.headCell(c))}`);
     this.renderBody();
   }
+  labelOf(c) { return typeof c.label === "function" ? c.label() : c.label; }
   headCell(c) {
-    const label = typeof c.label === "function" ? c.label() : c.label;
+    const label = this.labelOf(c);
     const cls = c.num ? "num" : "";
     if (c.sortable === false) return html`<th class="${cls}" scope="col">${label}</th>`;
     if (this.sortKey !== c.key) return html`<th class="${cls}" scope="col"><button type="button" data-key="${c.key}">${label}${icon("sort")}</button></th>`;
@@ -66,7 +75,7 @@ export class DataTable {
     const rows = [];
     for (let i = start; i < end; i++) {
       const r = this.view[i];
-      rows.push(html`<tr>${this.columns.map(c => html`<td class="${c.num ? "num" : ""}${c.wrap ? " wrap" : ""}">${c.html ? c.html(r) : r[c.key]}</td>`)}</tr>`);
+      rows.push(html`<tr>${this.columns.map(c => html`<td class="${c.num ? "num" : ""}${c.wrap ? " wrap" : ""}${c.nowrap ? " nowrap" : ""}" data-label="${this.labelOf(c)}">${c.html ? c.html(r) : r[c.key]}</td>`)}</tr>`);
     }
     if (!total) rows.push(html`<tr><td class="empty" colspan="${this.columns.length}">${this.filterText ? "No match for \u201c" + this.filterText + "\u201d." : this.empty}</td></tr>`);
     setHtml(this.tbody, html`${rows}`);

@@ -1,29 +1,35 @@
 // Dashboard: the group's figures at a glance, its progress milestones and three charts.
 import { $ } from "../lib/dom.js";
 import { html, icon, setHtml } from "../lib/html.js";
-import { kes, pct } from "../lib/money.js";
+import { kes, kesShort, pct } from "../lib/money.js";
+import { figure, fitFigures } from "../lib/figures.js";
 import { donutChart, barChart, CHART_COLORS } from "../lib/charts.js";
 import { word } from "../lib/store.js";
+import { kitty, kittyText } from "../lib/kitty.js";
 
 // The share chart names this many members; the rest are summed as "N others".
 const TOP_MEMBERS = 8;
 
-function kpiCards(k, s) {
+// A KPI's figure: amounts get a short form for narrow cards.
+const amount = n => figure(kes(n), kesShort(n));
+
+function kpiCards(state) {
+  const k = state.kpis, s = state.settings, kit = kitty(state);
   const cards = [
-    [word("sharesLabel"), kes(k.totalSharesKES)],
-    [word("welfareLabel"), kes(k.totalWelfareKES)],
-    [word("fineLabel"), kes(k.totalFinesKES)],
-    ["Loan interest earned", kes(k.totalLoanInterestEarnedKES)],
-    ["Dividend pool (gross)", kes(k.dividendPoolGrossKES)],
-    ["Distributable dividend", kes(k.dividendDistributableKES), `after ${s.reserveRetainPct}% reserve`],
-    ["Loans out (principal)", kes(k.activeLoanPrincipalOutKES)],
-    ["Loan balance due", kes(k.activeLoanBalanceDueKES)],
-    ["Money received", kes(k.totalCashAndMpesaInKES), `M-Pesa ${kes(k.mpesaInKES)}`],
+    [word("sharesLabel"), amount(k.totalSharesKES)],
+    [word("welfareLabel"), kit.overdrawn ? figure(kittyText(kit), "Overdrawn " + kesShort(-kit.balance)) : amount(kit.balance), kit.overdrawn ? "payouts exceed what was paid in" : kit.unsure ? "older payouts may have overdrawn it" : "", kit.overdrawn ? "bad" : ""],
+    [word("fineLabel"), amount(k.totalFinesKES)],
+    ["Loan interest earned", amount(k.totalLoanInterestEarnedKES)],
+    ["Dividend pool (gross)", amount(k.dividendPoolGrossKES)],
+    ["Distributable dividend", amount(k.dividendDistributableKES), `after ${s.reserveRetainPct}% reserve`],
+    ["Loans out (principal)", amount(k.activeLoanPrincipalOutKES)],
+    ["Loan balance due", amount(k.activeLoanBalanceDueKES)],
+    ["Money received", amount(k.totalCashAndMpesaInKES), `M-Pesa ${kes(k.mpesaInKES)}`],
     [word("memberPlural"), k.memberCount.toLocaleString("en-US")],
     ["Loans", `${k.activeLoanCount} active`, `${k.clearedLoanCount} cleared`],
     ["Receipts", k.receiptCount.toLocaleString("en-US"), k.unmatchedMpesaCount ? `${k.unmatchedMpesaCount} M-Pesa payments parked` : "no parked M-Pesa payments"],
   ];
-  return html`${cards.map(([label, value, sub]) => html`<div class="kpi"><div class="k">${label}</div><div class="v">${value}</div>${sub ? html`<div class="s">${sub}</div>` : ""}</div>`)}`;
+  return html`${cards.map(([label, value, sub, cls]) => html`<div class="kpi ${cls || ""}"><div class="k">${label}</div><div class="v">${value}</div>${sub ? html`<div class="s" title="${sub}">${sub}</div>` : ""}</div>`)}`;
 }
 
 function milestone(m) {
@@ -39,6 +45,12 @@ function shareChart(state) {
   const rest = state.members.slice(TOP_MEMBERS).reduce((sum, m) => sum + m.sharesKES, 0);
   if (rest > 0) bars.push({ label: `${state.members.length - TOP_MEMBERS} others`, value: weight(rest), text: pct(weight(rest)) + " · " + kes(rest), color: "#94a3b8" });
   return bars.length ? barChart(bars, { unit: pct }) : html`<p class="empty-note">No ${word("sharesLabel")} recorded yet.</p>`;
+}
+
+// An overdrawn kitty is drawn empty, in red, with the shortfall as its figure.
+function welfareBar(kit) {
+  return kit.overdrawn ? { label: word("welfareLabel"), value: 0, text: kittyText(kit), color: "#b91c1c" }
+    : { label: word("welfareLabel"), value: kit.balance, text: kittyText(kit), color: CHART_COLORS[1] };
 }
 
 export default {
@@ -63,17 +75,18 @@ export default {
   },
   render(state) {
     const k = state.kpis, p = state.progress;
-    setHtml($("#kpis"), kpiCards(k, state.settings));
+    setHtml($("#kpis"), kpiCards(state));
+    fitFigures($("#kpis"));
     $("#status-label").textContent = p.statusLabel;
     const bar = $("#backing-bar");
     bar.setAttribute("aria-valuenow", String(p.backingPct));
     bar.firstElementChild.style.width = Math.min(100, Math.max(0, p.backingPct)) + "%";
     setHtml($("#milestones"), html`${p.milestones.map(milestone)}`);
-    setHtml($("#chart-channels"), donutChart([{ label: "M-Pesa", value: k.mpesaInKES }, { label: "Bank & cash", value: k.bankCashInKES }], "Received", kes(k.totalCashAndMpesaInKES)));
+    setHtml($("#chart-channels"), donutChart([{ label: "M-Pesa", value: k.mpesaInKES }, { label: "Bank & cash", value: k.bankCashInKES }], "Received", kes(k.totalCashAndMpesaInKES), kesShort(k.totalCashAndMpesaInKES)));
     setHtml($("#chart-shares"), shareChart(state));
     setHtml($("#chart-funds"), barChart([
       { label: word("sharesLabel"), value: k.totalSharesKES, color: CHART_COLORS[0] },
-      { label: word("welfareLabel"), value: k.totalWelfareKES, color: CHART_COLORS[1] },
+      welfareBar(kitty(state)),
       { label: word("fineLabel"), value: k.totalFinesKES, color: CHART_COLORS[2] },
       { label: "Loan balance due", value: k.activeLoanBalanceDueKES, color: CHART_COLORS[4] },
       { label: "Distributable dividend", value: k.dividendDistributableKES, color: CHART_COLORS[3] },

@@ -4,8 +4,10 @@ import { $ } from "../lib/dom.js";
 import { html, icon, setHtml, trusted } from "../lib/html.js";
 import { money } from "../lib/money.js";
 import { apiPost } from "../lib/api.js";
-import { formMsg, onSubmit, numberOf, submitBar } from "../lib/forms.js";
-import { DataTable } from "../lib/table.js";
+import { formMsg, onSubmit, submitBar } from "../lib/forms.js";
+import { readNumbers, numberOf } from "../lib/numbers.js";
+import { confirmAmount } from "../lib/unusual.js";
+import { DataTable, stamp } from "../lib/table.js";
 import { makePicker } from "../lib/picker.js";
 import { showDocument } from "../lib/document.js";
 import { lookupMarkup, wireLookup } from "../lib/lookup.js";
@@ -13,7 +15,7 @@ import { loanGuidance } from "../lib/loan-rules.js";
 import { state, membersById, word, refresh } from "../lib/store.js";
 
 const COLUMNS = [
-  { key: "loanNo", label: "Loan no." },
+  { key: "loanNo", label: "Loan no.", nowrap: true },
   { key: "memberName", label: "Borrower", html: l => html`<strong>${l.memberName}</strong> <span class="tag">${l.memberNo}</span>` },
   { key: "principalKES", label: "Principal", num: true, html: l => money(l.principalKES) },
   { key: "ratePctPerMonth", label: "Terms", html: l => `${l.ratePctPerMonth}% × ${l.monthsTerm} mo` },
@@ -22,7 +24,7 @@ const COLUMNS = [
   { key: "balanceDueKES", label: "Balance", num: true, html: l => money(l.balanceDueKES) },
   { key: "guarantor1Name", label: "Guarantors", html: l => [l.guarantor1Name, l.guarantor2Name].filter(Boolean).join(", ") },
   { key: "status", label: "Status", html: l => html`<span class="tag ${l.status === "CLEARED" ? "ok" : "warn"}">${l.status}</span>` },
-  { key: "issuedAt", label: "Issued" },
+  { key: "issuedAt", label: "Issued", html: l => stamp(l.issuedAt) },
   { key: "view", label: "", sortable: false, html: l => html`<button type="button" class="secondary small" data-voucher="${l.loanNo}">${icon("eye")}Voucher</button>` },
 ];
 
@@ -43,9 +45,9 @@ export default {
           <div class="grid2">
             <div class="fields">
               <div class="field wide" data-picker="loan-borrower" data-label="Borrower"></div>
-              <div class="field"><label for="l-principal">Principal (KES)</label><input id="l-principal" name="principalKES" type="number" step="0.01" min="0" inputmode="decimal"></div>
-              <div class="field"><label for="l-rate">Flat interest per month (%)</label><input id="l-rate" name="ratePctPerMonth" type="number" step="0.01" min="0" inputmode="decimal"></div>
-              <div class="field"><label for="l-months">Term (months)</label><input id="l-months" name="monthsTerm" type="number" step="1" min="1" value="3" inputmode="numeric"></div>
+              <div class="field"><label for="l-principal">Principal (KES)</label><input id="l-principal" name="principalKES" autocomplete="off" inputmode="decimal"></div>
+              <div class="field"><label for="l-rate">Flat interest per month (%)</label><input id="l-rate" name="ratePctPerMonth" autocomplete="off" inputmode="decimal"></div>
+              <div class="field"><label for="l-months">Term (months)</label><input id="l-months" name="monthsTerm" autocomplete="off" value="3" inputmode="numeric"></div>
               <div class="field wide" data-picker="loan-g1" data-label="First guarantor"></div>
               <div class="field wide" data-picker="loan-g2" data-label="Second guarantor (optional)"></div>
               <div class="field wide"><label for="l-purpose">Purpose</label><input id="l-purpose" name="purposeNote" autocomplete="off"></div>
@@ -74,8 +76,12 @@ export default {
   },
   async issue(form) {
     const f = form.elements;
-    const body = { memberId: this.borrower.value, principalKES: numberOf(f.principalKES), ratePctPerMonth: f.ratePctPerMonth.value.trim() === "" ? -1 : numberOf(f.ratePctPerMonth),
-      monthsTerm: Math.trunc(numberOf(f.monthsTerm)), guarantor1Id: this.g1.value, guarantor2Id: this.g2.value, purposeNote: f.purposeNote.value };
+    const nums = readNumbers(form);
+    if (!nums) return;
+    if (!await confirmAmount(nums.principalKES ?? 0, "loan")) return;
+    // A blank rate asks the ledger for the group's default.
+    const body = { memberId: this.borrower.value, principalKES: nums.principalKES ?? 0, ratePctPerMonth: nums.ratePctPerMonth ?? -1,
+      monthsTerm: nums.monthsTerm ?? 0, guarantor1Id: this.g1.value, guarantor2Id: this.g2.value, purposeNote: f.purposeNote.value };
     const answer = await apiPost("/api/loan", body);
     if (!answer.ok) { formMsg(form, answer.error); return; }
     showVoucher(answer.data);

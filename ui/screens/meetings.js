@@ -1,16 +1,18 @@
-// Meetings: record fines charged at a meeting and welfare payouts, and the meeting register.
-import { $ } from "../lib/dom.js";
-import { html } from "../lib/html.js";
+// Meetings: record fines charged at a meeting and payouts from the welfare fund, and the
+// meeting register. Whether an entry is a fine or a payout is the treasurer's explicit choice.
+import { $, $$ } from "../lib/dom.js";
+import { html, setHtml } from "../lib/html.js";
 import { money, kes } from "../lib/money.js";
 import { apiPost } from "../lib/api.js";
-import { formMsg, onSubmit, numberOf, todayText, submitBar } from "../lib/forms.js";
+import { formMsg, fieldMsg, clearFieldMsgs, onSubmit, todayText, submitBar } from "../lib/forms.js";
 import { DataTable } from "../lib/table.js";
 import { makePicker } from "../lib/picker.js";
-import { word, refresh } from "../lib/store.js";
-
-const DEFAULT_KIND = "Late Arrival Fine";
-// The ledger pays a kind naming a welfare payout out of the welfare fund.
-const isPayout = kind => /WELFARE|PAYOUT/i.test(kind);
+import { state, word, refresh } from "../lib/store.js";
+import { readNumbers } from "../lib/numbers.js";
+import { confirmAmount } from "../lib/unusual.js";
+import { confirmDialog } from "../lib/dialog.js";
+import { kitty, kittyText } from "../lib/kitty.js";
+import { isPayout, entryKind, KINDS, STATUSES, OTHER } from "../lib/meeting-kinds.js";
 
 const COLUMNS = [
   { key: "meetingDate", label: "Date" },
@@ -27,17 +29,24 @@ export default {
   icon: "people-group",
   markup() {
     return html`
-      <div class="screen-head"><h2 id="h-meetings" tabindex="-1">Meetings</h2><p>Fines charged at meetings and welfare payouts. A kind containing "Welfare" or "Payout" is paid out of the <span data-word="welfareLabel">welfare fund</span>.</p></div>
+      <div class="screen-head"><h2 id="h-meetings" tabindex="-1">Meetings</h2><p>Fines charged at meetings, and payouts to <span data-word="memberPlural">members</span> from the <span data-word="welfareLabel">welfare fund</span>.</p></div>
       <div class="card">
         <h3><i class="fa fa-gavel" aria-hidden="true"></i>Record a fine or welfare payout</h3>
         <form id="meeting-form" novalidate>
+          <fieldset class="choice" id="f-class">
+            <legend class="sr-only">What is this entry?</legend>
+            <label><input type="radio" name="entryClass" value="fine" checked><span><b>A fine or fee the <span data-word="memberSingular">member</span> pays</b>\
+<small>Added to the member's <span data-word="fineLabel">fines</span> and the group's <span data-word="fineLabel">fines</span> fund, which goes to the dividend pool. An UNPAID fine is only noted.</small></span></label>
+            <label><input type="radio" name="entryClass" value="payout"><span><b>A payout to the <span data-word="memberSingular">member</span></b>\
+<small>Paid out of the <span data-word="welfareLabel">welfare fund</span>: the kitty goes down by the amount. Not a fine; the dividend pool is not touched.</small><small>The kitty now: <b id="f-kitty"></b></small></span></label>
+          </fieldset>
           <div class="fields">
             <div class="field"><label for="f-date">Meeting date</label><input id="f-date" name="meetingDate" type="date"></div>
             <div class="field span2" data-picker="meeting-member" data-word-label="memberSingular"></div>
-            <div class="field"><label for="f-kind">Kind</label><input id="f-kind" name="entryKind" list="entry-kinds" autocomplete="off" value="${DEFAULT_KIND}">
-              <datalist id="entry-kinds"><option>Late Arrival Fine</option><option>Absenteeism Fine</option><option>Registration Fee</option><option>Welfare Payout - Bereavement</option><option>Welfare Payout - Hospital</option></datalist></div>
-            <div class="field"><label for="f-amount">Amount (KES)</label><input id="f-amount" name="amountKES" type="number" step="0.01" min="0" inputmode="decimal"></div>
-            <div class="field"><label for="f-status">Status</label><select id="f-status" name="status"><option value="">Usual (Paid / Disbursed)</option><option>Paid</option><option>UNPAID</option><option>Disbursed</option></select></div>
+            <div class="field"><label for="f-kind">Kind</label><select id="f-kind" name="entryKind"></select></div>
+            <div class="field" id="f-kind-other-field" hidden><label for="f-kind-other" id="f-kind-other-label">Name of the fine</label><input id="f-kind-other" name="kindName" autocomplete="off"></div>
+            <div class="field"><label for="f-amount">Amount (KES)</label><input id="f-amount" name="amountKES" autocomplete="off" inputmode="decimal"></div>
+            <div class="field"><label for="f-status">Status</label><select id="f-status" name="status"></select></div>
             <div class="field wide"><label for="f-notes">Notes</label><input id="f-notes" name="notes" autocomplete="off"></div>
           </div>
           ${submitBar("plus", "Record entry")}
@@ -49,21 +58,55 @@ export default {
     const form = $("#meeting-form");
     this.member = makePicker("meeting-member");
     $("#f-date").value = todayText();
+    $$('input[name="entryClass"]', form).forEach(r => r.addEventListener("change", () => this.showClass()));
+    $("#f-kind").addEventListener("change", () => this.showOther());
+    this.showClass();
     onSubmit(form, () => this.record(form));
     this.table = new DataTable($("#meeting-table"), { pageSize: 25, caption: "Meeting register", empty: "No fines or payouts recorded yet.", columns: COLUMNS });
   },
+  entryClass() { return $('#meeting-form input[name="entryClass"]:checked').value; },
+  // The kinds and statuses follow the chosen class.
+  showClass() {
+    const cls = this.entryClass();
+    setHtml($("#f-kind"), html`${KINDS[cls].map(k => html`<option>${k}</option>`)}<option value="${OTHER}">${cls === "fine" ? "Another fine (name it)" : "Another payout (name it)"}</option>`);
+    setHtml($("#f-status"), html`${STATUSES[cls].map(st => html`<option>${st}</option>`)}`);
+    $("#f-kind-other-label").textContent = cls === "fine" ? "Name of the fine" : "Name of the payout";
+    this.showOther();
+  },
+  showOther() {
+    $("#f-kind-other-field").hidden = $("#f-kind").value !== OTHER;
+    fieldMsg($("#f-kind-other"), "");
+  },
   async record(form) {
     const f = form.elements;
+    clearFieldMsgs(form);
+    const nums = readNumbers(form);
+    if (!nums) return;
+    const cls = this.entryClass();
+    const built = entryKind(cls, f.entryKind.value, f.kindName.value);
+    if (built.error) { fieldMsg(f.kindName, built.error); f.kindName.focus(); return; }
+    if (!await confirmAmount(nums.amountKES ?? 0, cls === "fine" ? "fine" : "payout")) return;
+    if (cls === "payout" && !await this.confirmOverdraw(nums.amountKES ?? 0)) return;
     const body = { meetingDate: f.meetingDate.value, memberId: this.member.value, memberName: this.member.nameText(),
-      entryKind: f.entryKind.value, amountKES: numberOf(f.amountKES), status: f.status.value, notes: f.notes.value };
+      entryKind: built.kind, amountKES: nums.amountKES ?? 0, status: f.status.value, notes: f.notes.value };
     const answer = await apiPost("/api/meeting-fine", body);
     if (!answer.ok) { formMsg(form, answer.error); return; }
-    const done = `Recorded: ${f.entryKind.value.trim() || DEFAULT_KIND}, ${kes(body.amountKES)}.`;
+    const done = `Recorded: ${built.kind}, ${kes(body.amountKES)}.`;
     // Several entries are usually recorded for the same meeting.
     const date = f.meetingDate.value;
-    form.reset(); f.meetingDate.value = date; this.member.clear();
+    form.reset(); f.meetingDate.value = date; this.member.clear(); this.showClass();
     await refresh();
     formMsg(form, done, "ok");
+    this.member.input.focus({ preventScroll: true });
   },
-  render(state) { this.table.setRows(state.meetingFines); },
+  // A payout above the kitty's balance is recorded only when the treasurer confirms it.
+  async confirmOverdraw(amount) {
+    const kit = kitty(state);
+    if (amount <= kit.balance + 0.005) return true;
+    const fund = word("welfareLabel");
+    return confirmDialog(`Pay out more than the ${fund} holds?`,
+      `The ${fund} ${kit.overdrawn ? "is already o" + kittyText(kit).slice(1) : "holds " + kittyText(kit)}. Paying ${kes(amount)} leaves it overdrawn by ${kit.atLeast || kit.unsure ? "at least " : ""}${kes(amount - kit.balance)}.`, "Record the payout");
+  },
+  render(state) {
+    $("#f-kitty").textContent = kittyText(kitty(state)); this.table.setRows(state.meetingFines); },
 };

@@ -4,14 +4,17 @@ import { $, $$ } from "../lib/dom.js";
 import { html, icon, setHtml } from "../lib/html.js";
 import { money, pct } from "../lib/money.js";
 import { apiPost } from "../lib/api.js";
-import { formMsg, onSubmit, numberOf } from "../lib/forms.js";
+import { formMsg, fieldMsg, clearFieldMsgs, onSubmit } from "../lib/forms.js";
+import { confirmDialog } from "../lib/dialog.js";
+import { checkPhone, phoneText } from "../lib/phone.js";
+import { readNumbers } from "../lib/numbers.js";
 import { DataTable } from "../lib/table.js";
 import { state, membersById, word, normalizeMemberNo, refresh } from "../lib/store.js";
 
 const COLUMNS = [
   { key: "memberNo", label: "No." },
   { key: "fullName", label: "Name", html: m => html`<strong>${m.fullName}</strong>` },
-  { key: "phoneNo", label: "Phone" },
+  { key: "phoneNo", label: "Phone", nowrap: true, html: m => phoneText(m.phoneNo) },
   { key: "sharesKES", label: () => word("sharesLabel"), num: true, html: m => money(m.sharesKES) },
   { key: "welfareKES", label: () => word("welfareLabel"), num: true, html: m => money(m.welfareKES) },
   { key: "finesPaidKES", label: () => word("fineLabel"), num: true, html: m => money(m.finesPaidKES) },
@@ -41,8 +44,8 @@ export default {
             <div class="field"><label for="m-nid">National ID</label><input id="m-nid" name="nationalId" autocomplete="off"></div>
             <div class="field"><label for="m-phone">Phone number</label><input id="m-phone" name="phoneNo" inputmode="tel" autocomplete="off" placeholder="07XX XXX XXX"></div>
             <div class="field"><label for="m-kin">Next of kin</label><input id="m-kin" name="nextOfKin" autocomplete="off"></div>
-            <div class="field opening"><label for="m-sh">Opening <span data-word="sharesLabel">shares</span> (KES)</label><input id="m-sh" name="openingShares" type="number" step="0.01" min="0" inputmode="decimal"></div>
-            <div class="field opening"><label for="m-wf">Opening <span data-word="welfareLabel">welfare</span> (KES)</label><input id="m-wf" name="openingWelfare" type="number" step="0.01" min="0" inputmode="decimal"></div>
+            <div class="field opening"><label for="m-sh">Opening <span data-word="sharesLabel">shares</span> (KES)</label><input id="m-sh" name="openingShares" autocomplete="off" inputmode="decimal"></div>
+            <div class="field opening"><label for="m-wf">Opening <span data-word="welfareLabel">welfare</span> (KES)</label><input id="m-wf" name="openingWelfare" autocomplete="off" inputmode="decimal"></div>
           </div>
           <p class="hint" id="member-edit-hint" hidden>The member number identifies the record and cannot be changed here; balances change only through receipts and loans.</p>
           <div class="actions">
@@ -62,7 +65,7 @@ export default {
   },
   init() {
     this.table = new DataTable($("#member-table"), {
-      pageSize: 50, caption: "Member register", empty: "No members registered yet. Use the form above to add the first one.", columns: COLUMNS,
+      pageSize: 50, sortKey: "memberNo", caption: "Member register", empty: "No members registered yet. Use the form above to add the first one.", columns: COLUMNS,
     });
     $("#member-table").addEventListener("click", e => { const b = e.target.closest("[data-edit]"); if (b) this.startEdit(Number(b.dataset.edit)); });
     // Filtering is coalesced to one pass per animation frame, so fast typing never queues work.
@@ -77,13 +80,17 @@ export default {
   },
   async save(form) {
     const f = form.elements;
-    const body = { memberNo: f.memberNo.value, fullName: f.fullName.value, nationalId: f.nationalId.value, phoneNo: f.phoneNo.value, nextOfKin: f.nextOfKin.value };
+    const nums = readNumbers(form);
+    if (!nums) return;
+    const phone = await this.confirmPhone(f.phoneNo);
+    if (phone === null) return;
+    const body = { memberNo: f.memberNo.value, fullName: f.fullName.value, nationalId: f.nationalId.value, phoneNo: phone, nextOfKin: f.nextOfKin.value };
     if (!this.editing) {
       // The ledger updates a member whose number already exists; a new registration must not overwrite one.
       const no = normalizeMemberNo(f.memberNo.value);
       const taken = no && state.members.find(m => m.memberNo === no);
       if (taken) { formMsg(form, `Member number ${no} already belongs to ${taken.fullName}. Use Edit in the register to change their details.`); return; }
-      body.openingShares = numberOf(f.openingShares); body.openingWelfare = numberOf(f.openingWelfare);
+      body.openingShares = nums.openingShares ?? 0; body.openingWelfare = nums.openingWelfare ?? 0;
     }
     const answer = await apiPost("/api/member", body);
     if (!answer.ok) { formMsg(form, answer.error); return; }
@@ -93,12 +100,23 @@ export default {
     await refresh();
     formMsg(form, saved, "ok");
   },
+  // The phone to store, or null when it is refused or the treasurer stops: a number that is not a
+  // Kenyan mobile is refused at its field, a foreign one and one another member has are confirmed.
+  async confirmPhone(input) {
+    const read = checkPhone(input.value);
+    fieldMsg(input, read.error || "");
+    if (read.error) { input.focus(); return null; }
+    if (read.foreign && !await confirmDialog("A number outside Kenya?", `+${read.phone} is not a Kenyan mobile number. M-Pesa statements show Kenyan numbers, so payments from this member may not be matched.`, "Keep this number")) { input.focus(); return null; }
+    const other = read.phone && state.members.find(m => m.phoneNo === read.phone && m.id !== this.editing);
+    if (other && !await confirmDialog("Phone already in the register", `${other._label} already has ${phoneText(read.phone)}. M-Pesa payments from this phone would be matched to only one of them.`, "Save anyway")) { input.focus(); return null; }
+    return read.phone;
+  },
   startEdit(id) {
     const m = membersById.get(id); if (!m) return;
     const form = $("#member-form"), f = form.elements;
     this.editing = id;
     f.memberNo.value = m.memberNo; f.memberNo.readOnly = true;
-    f.fullName.value = m.fullName; f.nationalId.value = m.nationalId; f.phoneNo.value = m.phoneNo; f.nextOfKin.value = m.nextOfKin;
+    f.fullName.value = m.fullName; f.nationalId.value = m.nationalId; f.phoneNo.value = phoneText(m.phoneNo); f.nextOfKin.value = m.nextOfKin;
     $$(".opening", form).forEach(el => el.hidden = true);
     $("#member-edit-hint").hidden = false; $("#member-cancel").hidden = false;
     $("#member-form-title").textContent = `Edit ${word("memberSingular")} ${m.memberNo}`;
@@ -110,7 +128,7 @@ export default {
   stopEdit() {
     const form = $("#member-form");
     this.editing = null;
-    form.reset(); form.elements.memberNo.readOnly = false;
+    form.reset(); form.elements.memberNo.readOnly = false; clearFieldMsgs(form);
     $$(".opening", form).forEach(el => el.hidden = false);
     $("#member-edit-hint").hidden = true; $("#member-cancel").hidden = true;
     setHtml($("#member-form-title"), html`Register a new <span data-word="memberSingular">${word("memberSingular")}</span>`);

@@ -4,7 +4,9 @@ import { $ } from "../lib/dom.js";
 import { html, icon, setHtml } from "../lib/html.js";
 import { money, kes } from "../lib/money.js";
 import { apiPost } from "../lib/api.js";
-import { formMsg, msgBox, onSubmit, busyButton, numberOf, todayText, submitBar } from "../lib/forms.js";
+import { formMsg, msgBox, onSubmit, busyButton, todayText, submitBar } from "../lib/forms.js";
+import { readNumbers } from "../lib/numbers.js";
+import { confirmAmount } from "../lib/unusual.js";
 import { makePicker } from "../lib/picker.js";
 import { refresh } from "../lib/store.js";
 
@@ -12,8 +14,8 @@ const PAID = "Paid Out";
 
 function turnRow(t, cycle) {
   const action = t.status === PAID ? "" : html`<button type="button" class="secondary small" data-paid="${t.id}" aria-label="Mark turn ${t.turnNo} of ${cycle} paid out">${icon("check")}Mark paid out</button>`;
-  return html`<tr><td class="num">${t.turnNo}</td><td>${t.payoutDate}</td><td><strong>${t.memberName}</strong></td><td class="num">${money(t.potAmountKES)}</td>\
-<td><span class="tag ${t.status === PAID ? "ok" : "warn"}">${t.status}</span></td><td class="wrap">${t.notes}</td><td>${action}</td></tr>`;
+  return html`<tr><td class="num" data-label="Turn">${t.turnNo}</td><td data-label="Payout date">${t.payoutDate}</td><td data-label="Recipient"><strong>${t.memberName}</strong></td><td class="num" data-label="Pot (KES)">${money(t.potAmountKES)}</td>\
+<td data-label="Status"><span class="tag ${t.status === PAID ? "ok" : "warn"}">${t.status}</span></td><td class="wrap" data-label="Notes">${t.notes}</td><td data-label="">${action}</td></tr>`;
 }
 
 function cycleCard(cycle, turns) {
@@ -36,10 +38,10 @@ export default {
         <form id="merry-form" novalidate>
           <div class="fields">
             <div class="field"><label for="g-cycle">Cycle</label><input id="g-cycle" name="cycleName" list="cycle-names" autocomplete="off"><datalist id="cycle-names"></datalist></div>
-            <div class="field"><label for="g-turn">Turn number</label><input id="g-turn" name="turnNo" type="number" step="1" min="1" inputmode="numeric"><small>Leave empty for the next turn of the cycle.</small></div>
+            <div class="field"><label for="g-turn">Turn number</label><input id="g-turn" name="turnNo" autocomplete="off" inputmode="numeric"><small>Leave empty for the next turn of the cycle.</small></div>
             <div class="field"><label for="g-date">Payout date</label><input id="g-date" name="payoutDate" type="date"></div>
             <div class="field span2" data-picker="merry-member" data-word-label="memberSingular"></div>
-            <div class="field"><label for="g-pot">Pot amount (KES)</label><input id="g-pot" name="potAmountKES" type="number" step="0.01" min="0" inputmode="decimal"></div>
+            <div class="field"><label for="g-pot">Pot amount (KES)</label><input id="g-pot" name="potAmountKES" autocomplete="off" inputmode="decimal"></div>
             <div class="field"><label for="g-status">Status</label><select id="g-status" name="status"><option>Scheduled</option><option>Paid Out</option></select></div>
             <div class="field wide"><label for="g-notes">Notes</label><input id="g-notes" name="notes" autocomplete="off"></div>
           </div>
@@ -66,8 +68,11 @@ export default {
   },
   async schedule(form) {
     const f = form.elements;
-    const body = { cycleName: f.cycleName.value, turnNo: Math.trunc(numberOf(f.turnNo)), payoutDate: f.payoutDate.value, memberId: this.member.value,
-      memberName: this.member.nameText(), potAmountKES: numberOf(f.potAmountKES), status: f.status.value, notes: f.notes.value };
+    const nums = readNumbers(form);
+    if (!nums) return;
+    if (!await confirmAmount(nums.potAmountKES ?? 0, "merry-go-round payout")) return;
+    const body = { cycleName: f.cycleName.value, turnNo: nums.turnNo ?? 0, payoutDate: f.payoutDate.value, memberId: this.member.value,
+      memberName: this.member.nameText(), potAmountKES: nums.potAmountKES ?? 0, status: f.status.value, notes: f.notes.value };
     const answer = await apiPost("/api/merry-round", body);
     if (!answer.ok) { formMsg(form, answer.error); return; }
     // The next turn is usually in the same cycle.

@@ -6,18 +6,19 @@ import { html, setHtml } from "../lib/html.js";
 import { money, kes } from "../lib/money.js";
 import { apiPost } from "../lib/api.js";
 import { formMsg, msgBox, onSubmit, busyButton, submitBar } from "../lib/forms.js";
-import { DataTable } from "../lib/table.js";
+import { DataTable, stamp } from "../lib/table.js";
 import { makePicker } from "../lib/picker.js";
 import { showReceipt } from "../lib/document.js";
+import { phoneText } from "../lib/phone.js";
 import { state, refresh, watchState } from "../lib/store.js";
 
 const TEMPLATE_HEADER = "ReceiptNo,CompletionTime,SenderPhone,SenderName,AccountReference(MemberNo_or_MemberNo-LOAN),PaidInKES";
 
 const COLUMNS = [
-  { key: "refCode", label: "Code" },
-  { key: "txTime", label: "Time" },
+  { key: "refCode", label: "Code", nowrap: true },
+  { key: "txTime", label: "Time", html: u => stamp(u.txTime) },
   { key: "senderName", label: "Sender" },
-  { key: "senderPhone", label: "Phone" },
+  { key: "senderPhone", label: "Phone", nowrap: true, html: u => phoneText(u.senderPhone) },
   { key: "accountHint", label: "Account typed" },
   { key: "amountKES", label: "Amount", num: true, html: u => html`<strong>${money(u.amountKES)}</strong>` },
   { key: "assign", label: "", sortable: false, html: u => html`<button type="button" class="primary small" data-assign="${u.id}">Assign\u2026</button>` },
@@ -28,6 +29,10 @@ function showParkedCount(state) {
   badge.hidden = !open;
   badge.textContent = open ? String(open) : "";
   badge.setAttribute("aria-label", open + " parked payments");
+  const menuBadge = $("#menu-badge");
+  menuBadge.hidden = !open;
+  menuBadge.textContent = badge.textContent;
+  menuBadge.setAttribute("aria-label", open + " parked payments");
 }
 
 function downloadTemplate() {

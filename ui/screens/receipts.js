@@ -4,8 +4,11 @@ import { $ } from "../lib/dom.js";
 import { html, icon } from "../lib/html.js";
 import { money, kes } from "../lib/money.js";
 import { apiPost } from "../lib/api.js";
-import { formMsg, onSubmit, numberOf, submitBar } from "../lib/forms.js";
-import { DataTable } from "../lib/table.js";
+import { formMsg, onSubmit, submitBar } from "../lib/forms.js";
+import { readNumbers, numberOf } from "../lib/numbers.js";
+import { confirmDialog } from "../lib/dialog.js";
+import { confirmAmount } from "../lib/unusual.js";
+import { DataTable, stamp } from "../lib/table.js";
 import { makePicker } from "../lib/picker.js";
 import { showReceipt } from "../lib/document.js";
 import { lookupMarkup, wireLookup } from "../lib/lookup.js";
@@ -14,12 +17,18 @@ import { state, membersById, word, refresh } from "../lib/store.js";
 // The amount inputs that add up to the total received.
 const AMOUNT_INPUTS = ["r-sh", "r-wf", "r-ln", "r-fn"];
 
+const MODE_KEY = "tandaro.paymentMode";
+const CASH = /^cash$/i;
+const MPESA = /m-pesa/i;
+// M-Pesa confirmation codes are 10 letters and digits.
+const MPESA_CODE = /^[A-Z0-9]{10}$/i;
+
 const COLUMNS = [
-  { key: "receiptNo", label: "Receipt no." },
-  { key: "createdAt", label: "Date" },
+  { key: "receiptNo", label: "Receipt no.", nowrap: true },
+  { key: "createdAt", label: "Date", html: r => stamp(r.createdAt) },
   { key: "memberName", label: () => word("memberSingular"), html: r => html`<strong>${r.memberName}</strong> <span class="tag">${r.memberNo}</span>` },
   { key: "paymentMode", label: "Mode" },
-  { key: "refCode", label: "Code" },
+  { key: "refCode", label: "Code", nowrap: true },
   { key: "sharesPaidKES", label: () => word("sharesLabel"), num: true, html: r => money(r.sharesPaidKES) },
   { key: "welfarePaidKES", label: () => word("welfareLabel"), num: true, html: r => money(r.welfarePaidKES) },
   { key: "loanRepaidKES", label: "Loan", num: true, html: r => money(r.loanRepaidKES) },
@@ -42,11 +51,11 @@ export default {
             <div class="field span2" data-picker="receipt-member" data-word-label="memberSingular"></div>
             <div class="field"><label for="r-mode">Payment mode</label>
               <select id="r-mode" name="paymentMode"><option>M-Pesa Paybill</option><option>M-Pesa Till</option><option>Bank Deposit</option><option>Cash</option></select></div>
-            <div class="field"><label for="r-ref">Confirmation code</label><input id="r-ref" name="refCode" autocomplete="off" placeholder="e.g. QK7ABC1234"><small>M-Pesa or bank code; not needed for cash.</small></div>
-            <div class="field"><label for="r-sh"><span data-word="sharesLabel">Shares</span> (KES)</label><input id="r-sh" name="sharesKES" type="number" step="0.01" min="0" inputmode="decimal"></div>
-            <div class="field"><label for="r-wf"><span data-word="welfareLabel">Welfare</span> (KES)</label><input id="r-wf" name="welfareKES" type="number" step="0.01" min="0" inputmode="decimal"></div>
-            <div class="field"><label for="r-ln">Loan repayment (KES)</label><input id="r-ln" name="loanRepayKES" type="number" step="0.01" min="0" inputmode="decimal"><small id="r-loan-info">Pick a member to see the loan balance.</small></div>
-            <div class="field"><label for="r-fn"><span data-word="fineLabel">Fines</span> (KES)</label><input id="r-fn" name="finesKES" type="number" step="0.01" min="0" inputmode="decimal"></div>
+            <div class="field"><label for="r-ref">Confirmation code</label><input id="r-ref" name="refCode" autocomplete="off" placeholder="e.g. QK7ABC1234"><small id="r-ref-hint">M-Pesa or bank code; not needed for cash.</small></div>
+            <div class="field"><label for="r-sh"><span data-word="sharesLabel">Shares</span> (KES)</label><input id="r-sh" name="sharesKES" autocomplete="off" inputmode="decimal"></div>
+            <div class="field"><label for="r-wf"><span data-word="welfareLabel">Welfare</span> (KES)</label><input id="r-wf" name="welfareKES" autocomplete="off" inputmode="decimal"></div>
+            <div class="field"><label for="r-ln">Loan repayment (KES)</label><input id="r-ln" name="loanRepayKES" autocomplete="off" inputmode="decimal"><small id="r-loan-info">Pick a member to see the loan balance.</small></div>
+            <div class="field"><label for="r-fn"><span data-word="fineLabel">Fines</span> (KES)</label><input id="r-fn" name="finesKES" autocomplete="off" inputmode="decimal"></div>
             <div class="field wide"><label for="r-notes">Notes</label><input id="r-notes" name="notes" autocomplete="off"></div>
           </div>
           <div class="total-line" id="r-total" aria-live="polite">Total received: KES 0.00</div>
@@ -59,20 +68,45 @@ export default {
     const form = $("#receipt-form");
     this.member = makePicker("receipt-member", { onChange: () => this.loanInfo() });
     AMOUNT_INPUTS.forEach(id => $("#" + id).addEventListener("input", () => this.total()));
+    // The payment mode stays as last chosen for the rest of the session.
+    const mode = $("#r-mode"), kept = sessionStorage.getItem(MODE_KEY);
+    if (kept && [...mode.options].some(o => o.value === kept)) mode.value = kept;
+    mode.addEventListener("change", () => { sessionStorage.setItem(MODE_KEY, mode.value); this.showMode(); });
+    this.showMode();
     onSubmit(form, () => this.post(form));
     this.table = new DataTable($("#receipt-table"), { pageSize: 25, caption: "Recent receipts", empty: "No receipts posted yet.", columns: COLUMNS });
     wireLookup({ name: "receipt", path: "/api/receipt-view", key: "receipt", show: data => showReceipt($("#receipt-doc"), data) });
   },
   async post(form) {
     const f = form.elements;
-    const body = { memberId: this.member.value, paymentMode: f.paymentMode.value, refCode: f.refCode.value, sharesKES: numberOf(f.sharesKES),
-      welfareKES: numberOf(f.welfareKES), loanRepayKES: numberOf(f.loanRepayKES), finesKES: numberOf(f.finesKES), notes: f.notes.value };
+    const nums = readNumbers(form);
+    if (!nums) return;
+    const refCode = CASH.test(f.paymentMode.value) ? "" : f.refCode.value.trim();
+    if (MPESA.test(f.paymentMode.value) && refCode && !MPESA_CODE.test(refCode)) {
+      const go = await confirmDialog("Is this the M-Pesa code?", `\u201c${refCode}\u201d is not 10 letters and digits, the shape of an M-Pesa confirmation code (for example QK7ABC1234). A wrong code is kept on the receipt and blocks the real one.`, "Post with this code");
+      if (!go) { f.refCode.focus(); return; }
+    }
+    const total = AMOUNT_INPUTS.reduce((s, id) => s + (nums[$("#" + id).name] ?? 0), 0);
+    if (!await confirmAmount(total, "receipt")) return;
+    const body = { memberId: this.member.value, paymentMode: f.paymentMode.value, refCode, sharesKES: nums.sharesKES ?? 0,
+      welfareKES: nums.welfareKES ?? 0, loanRepayKES: nums.loanRepayKES ?? 0, finesKES: nums.finesKES ?? 0, notes: f.notes.value };
     const answer = await apiPost("/api/receipt", body);
     if (!answer.ok) { formMsg(form, answer.error); return; }
     showReceipt($("#receipt-doc"), answer.data);
-    form.reset(); this.member.clear(); this.total();
+    const mode = f.paymentMode.value;
+    form.reset(); f.paymentMode.value = mode; this.member.clear(); this.total(); this.showMode();
     await refresh();
     formMsg(form, `Receipt ${answer.data.receiptNo} posted.`, "ok");
+    // The next member's payment starts at the picker.
+    this.member.input.focus({ preventScroll: true });
+  },
+  // A cash payment has no confirmation code: the field is emptied and shut, so a code typed
+  // before switching to cash is never stored (it would lock the code against its real payment).
+  showMode() {
+    const cash = CASH.test($("#r-mode").value), ref = $("#r-ref");
+    if (cash) ref.value = "";
+    ref.disabled = cash;
+    $("#r-ref-hint").textContent = cash ? "Not used for cash." : "M-Pesa or bank code; not needed for cash.";
   },
   // Where a loan repayment will go: the active loan, or shares when there is none.
   loanInfo() {

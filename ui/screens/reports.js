@@ -5,7 +5,7 @@ import { html, icon, setHtml, trusted } from "../lib/html.js";
 import { apiGet, apiPost } from "../lib/api.js";
 import { formMsg, onSubmit, busyButton } from "../lib/forms.js";
 import { makePicker } from "../lib/picker.js";
-import { printA4 } from "../lib/document.js";
+import { printA4, mountDocument } from "../lib/document.js";
 
 export default {
   id: "reports",
@@ -63,7 +63,7 @@ export default {
     const answer = await apiGet(`/api/report-preview?kind=${encodeURIComponent(kind)}&memberId=${this.member.value}`);
     if (!answer.ok) { formMsg(form, answer.error); return; }
     this.doc = trusted(answer.data.html);
-    setHtml($("#report-doc"), this.doc);
+    mountDocument($("#report-doc"), this.doc);
     $("#report-doc-card").hidden = false;
     $("#report-print").disabled = false;
   },

@@ -3,7 +3,8 @@
 import { $ } from "../lib/dom.js";
 import { html, icon, setHtml } from "../lib/html.js";
 import { apiPost } from "../lib/api.js";
-import { formMsg, msgBox, onSubmit, busyButton, numberOf, submitBar } from "../lib/forms.js";
+import { formMsg, msgBox, onSubmit, busyButton, submitBar } from "../lib/forms.js";
+import { readNumbers } from "../lib/numbers.js";
 import { confirmDialog } from "../lib/dialog.js";
 import { PRESETS } from "../lib/presets.js";
 import { state, refresh } from "../lib/store.js";
@@ -45,9 +46,9 @@ export default {
         <fieldset>
           <legend>Lending and dividends</legend>
           <div class="fields">
-            <div class="field"><label for="s-maxLoanMultiplier">Loan limit (times own shares)</label><input id="s-maxLoanMultiplier" name="maxLoanMultiplier" type="number" step="0.1" min="1" inputmode="decimal"></div>
-            <div class="field"><label for="s-defaultMonthlyRatePct">Default interest per month (%)</label><input id="s-defaultMonthlyRatePct" name="defaultMonthlyRatePct" type="number" step="0.1" min="0" inputmode="decimal"></div>
-            <div class="field"><label for="s-reserveRetainPct">Reserve kept from dividends (%)</label><input id="s-reserveRetainPct" name="reserveRetainPct" type="number" step="1" min="0" max="90" inputmode="decimal"></div>
+            <div class="field"><label for="s-maxLoanMultiplier">Loan limit (times own shares)</label><input id="s-maxLoanMultiplier" name="maxLoanMultiplier" autocomplete="off" inputmode="decimal"></div>
+            <div class="field"><label for="s-defaultMonthlyRatePct">Default interest per month (%)</label><input id="s-defaultMonthlyRatePct" name="defaultMonthlyRatePct" autocomplete="off" inputmode="decimal"></div>
+            <div class="field"><label for="s-reserveRetainPct">Reserve kept from dividends (%)</label><input id="s-reserveRetainPct" name="reserveRetainPct" autocomplete="off" inputmode="decimal"></div>
           </div>
         </fieldset>
         <fieldset>
@@ -106,9 +107,11 @@ export default {
     $("#presets").addEventListener("click", e => { const b = e.target.closest("[data-preset]"); if (b) this.applyPreset(b.dataset.preset, b); });
   },
   async save(form) {
+    const nums = readNumbers(form);
+    if (!nums) return;
     const body = { logoDataURI: this.logo };
     for (const k of SETTINGS_TEXTS) body[k] = form.elements[k].value;
-    for (const k of SETTINGS_NUMBERS) if (form.elements[k].value.trim() !== "") body[k] = numberOf(form.elements[k]);
+    for (const k of SETTINGS_NUMBERS) if (nums[k] !== null) body[k] = nums[k];
     const answer = await apiPost("/api/settings", body);
     if (!answer.ok) { formMsg(form, answer.error); return; }
     this.dirty = false;

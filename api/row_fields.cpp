@@ -1,0 +1,117 @@
+// The row field tables and the row writers shared by the state document and the list
+// endpoints.
+#include "api/row_fields.h"
+
+namespace tandaro::api {
+
+using tandaro::http::TJsonWriter;
+
+namespace {
+
+const Field kLoanFieldsTable[] = {
+    {"loanNo", "loan_no", Kind::kText},
+    {"memberId", "member_id", Kind::kInt},
+    {"memberNo", "member_no", Kind::kText},
+    {"memberName", "full_name", Kind::kText},
+    {"principalKES", "principal_kes", Kind::kAmount},
+    {"ratePctPerMonth", "rate_pct_per_month", Kind::kAmount},
+    {"monthsTerm", "months_term", Kind::kInt},
+    {"interestKES", "interest_kes", Kind::kAmount},
+    {"totalRepayableKES", "total_repayable_kes", Kind::kAmount},
+    {"amountRepaidKES", "amount_repaid_kes", Kind::kAmount},
+    {"balanceDueKES", "balance_due_kes", Kind::kAmount},
+    {"guarantor1Name", "g1_nm", Kind::kText},
+    {"guarantor2Name", "g2_nm", Kind::kText},
+    {"status", "status", Kind::kText},
+    {"issuedAt", "issued_at", Kind::kText},
+};
+const Field kReceiptFieldsTable[] = {
+    {"receiptNo", "receipt_no", Kind::kText},
+    {"memberNo", "member_no", Kind::kText},
+    {"memberName", "full_name", Kind::kText},
+    {"paymentMode", "payment_mode", Kind::kText},
+    {"refCode", "ref_code", Kind::kText},
+    {"sharesPaidKES", "shares_paid_kes", Kind::kAmount},
+    {"welfarePaidKES", "welfare_paid_kes", Kind::kAmount},
+    {"loanRepaidKES", "loan_repaid_kes", Kind::kAmount},
+    {"finesPaidKES", "fines_paid_kes", Kind::kAmount},
+    {"totalPaidKES", "total_paid_kes", Kind::kAmount},
+    {"createdAt", "created_at", Kind::kText},
+};
+const Field kUnmatchedFieldsTable[] = {
+    {"id", "id", Kind::kInt},
+    {"refCode", "ref_code", Kind::kText},
+    {"senderPhone", "sender_phone", Kind::kText},
+    {"senderName", "sender_name", Kind::kText},
+    {"accountHint", "account_hint", Kind::kText},
+    {"amountKES", "amount_kes", Kind::kAmount},
+    {"txTime", "tx_time", Kind::kText},
+};
+const Field kMerryRoundFieldsTable[] = {
+    {"id", "id", Kind::kInt},
+    {"cycleName", "cycle_name", Kind::kText},
+    {"turnNo", "turn_no", Kind::kInt},
+    {"payoutDate", "payout_date", Kind::kText},
+    {"memberId", "member_id", Kind::kInt},
+    {"memberName", "member_name", Kind::kText},
+    {"potAmountKES", "pot_amount_kes", Kind::kAmount},
+    {"status", "status", Kind::kText},
+    {"notes", "notes", Kind::kText},
+};
+const Field kMeetingFineFieldsTable[] = {
+    {"id", "id", Kind::kInt},
+    {"meetingDate", "meeting_date", Kind::kText},
+    {"memberId", "member_id", Kind::kInt},
+    {"memberName", "member_name", Kind::kText},
+    {"entryKind", "entry_kind", Kind::kText},
+    {"amountKES", "amount_kes", Kind::kAmount},
+    {"status", "status", Kind::kText},
+    {"notes", "notes", Kind::kText},
+};
+
+void WriteField(TJsonWriter& out, const TRowCursor& row, const Field& field) {
+  out.Key(field.key);
+  switch (field.kind) {
+    case Kind::kText: out.String(row.TextView(field.column)); break;
+    case Kind::kAmount: out.Number(row.Float(field.column)); break;
+    case Kind::kInt: out.Int(row.Int(field.column)); break;
+  }
+}
+
+}  // namespace
+
+const std::span<const Field> kLoanFields(kLoanFieldsTable);
+const std::span<const Field> kReceiptFields(kReceiptFieldsTable);
+const std::span<const Field> kUnmatchedFields(kUnmatchedFieldsTable);
+const std::span<const Field> kMerryRoundFields(kMerryRoundFieldsTable);
+const std::span<const Field> kMeetingFineFields(kMeetingFineFieldsTable);
+
+const char* const kNoGuarantorLabel = "Self-Backed";
+
+void WriteRow(TJsonWriter& out, const TRowCursor& row, std::span<const Field> fields) {
+  out.BeginObject();
+  for (const Field& field : fields) WriteField(out, row, field);
+  out.EndObject();
+}
+
+void WriteMemberRow(TJsonWriter& out, const TRowCursor& row, const TChamaSummary& k,
+                    const TChamaSettings& s) {
+  const double shares = row.Float("shares_kes");
+  out.BeginObject()
+      .Member("id", row.Int("id"))
+      .Member("memberNo", row.TextView("member_no"))
+      .Member("fullName", row.TextView("full_name"))
+      .Member("nationalId", row.TextView("national_id"))
+      .Member("phoneNo", row.TextView("phone_no"))
+      .Member("nextOfKin", row.TextView("next_of_kin"))
+      .Member("sharesKES", shares)
+      .Member("welfareKES", row.Float("welfare_kes"))
+      .Member("finesPaidKES", row.Float("fines_paid_kes"))
+      .Member("activeLoanBalKES", row.Float("active_loan_bal_kes"))
+      .Member("maxLoanEligibleKES", shares * s.max_loan_multiplier)
+      .Member("shareWeightPct", k.ShareWeightPct(shares))
+      .Member("projectedDividendKES", k.DividendShareKES(shares))
+      .EndObject();
+}
+
+}  // namespace tandaro::api

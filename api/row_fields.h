@@ -1,0 +1,40 @@
+// The JSON shape of the ledger's list rows: member names, the columns they come from and their
+// kinds, declared as data. The state document and the paged list endpoints both write rows with
+// these, so a row reads the same whichever answer the page got it from.
+#pragma once
+
+#include <span>
+
+#include "http/json_writer.h"
+#include "ledger/records.h"
+#include "ledger/row_cursor.h"
+
+namespace tandaro::api {
+
+// Column kinds: text, floating point amount, or integer.
+enum class Kind { kText, kAmount, kInt };
+struct Field {
+  const char* key;
+  const char* column;
+  Kind kind;
+};
+
+extern const std::span<const Field> kLoanFields;
+extern const std::span<const Field> kReceiptFields;
+extern const std::span<const Field> kUnmatchedFields;
+extern const std::span<const Field> kMerryRoundFields;
+extern const std::span<const Field> kMeetingFineFields;
+
+// The loan rows' guarantor name for a loan without a guarantor.
+extern const char* const kNoGuarantorLabel;
+
+// The cursor's current row as one object of the given fields.
+void WriteRow(tandaro::http::TJsonWriter& out, const TRowCursor& row,
+              std::span<const Field> fields);
+
+// The cursor's current member row as one object, with the figures computed from the group's
+// totals and settings (loan limit, share weight, projected dividend).
+void WriteMemberRow(tandaro::http::TJsonWriter& out, const TRowCursor& row,
+                    const TChamaSummary& totals, const TChamaSettings& settings);
+
+}  // namespace tandaro::api

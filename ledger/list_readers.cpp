@@ -1,0 +1,227 @@
+// The paged list readers behind the full registers: receipts, loans, meeting entries,
+// merry-go-round turns and members, each narrowed by optional filters. Every SQL text is fixed
+// ("(:p IS NULL OR ...)" switches a filter off) and every value is bound, so each list keeps two
+// statements in the connection's cache, its count and its page, whatever it is asked for.
+#include <cctype>
+
+#include "base/text_util.h"
+#include "ledger/udb.h"
+
+using tandaro::sql::Statement;
+using tandaro::text::Trim;
+
+namespace {
+
+// "\" escapes the LIKE wildcards in a search text; every LIKE below names it.
+#define CONTAINS(column) " " column " LIKE :pat ESCAPE '\\'"
+
+#define RECEIPT_WHERE                                                                    \
+  " WHERE (:mid IS NULL OR r.member_id = :mid)"                                          \
+  " AND (:rno IS NULL OR r.receipt_no = :rno COLLATE NOCASE)"                            \
+  " AND (:code IS NULL OR r.ref_code = :code COLLATE NOCASE)"                            \
+  " AND (:from IS NULL OR substr(r.created_at, 1, 10) >= :from)"                         \
+  " AND (:to IS NULL OR substr(r.created_at, 1, 10) <= :to)"                             \
+  " AND (:pat IS NULL OR" CONTAINS("r.receipt_no") " OR" CONTAINS("r.ref_code") ")"
+const char* const kReceiptCount =
+    "SELECT COUNT(*) AS cnt FROM member_receipts r" RECEIPT_WHERE ";";
+const char* const kReceiptPage =
+    "SELECT r.*, m.member_no, m.full_name FROM member_receipts r JOIN members m ON m.id = "
+    "r.member_id" RECEIPT_WHERE " ORDER BY r.id DESC LIMIT :lim OFFSET :off;";
+#undef RECEIPT_WHERE
+
+#define LOAN_FROM_WHERE                                                                  \
+  " FROM loans l JOIN members m ON m.id = l.member_id"                                   \
+  " WHERE (:mid IS NULL OR l.member_id = :mid)"                                          \
+  " AND (:st IS NULL OR l.status = :st COLLATE NOCASE)"                                  \
+  " AND (:pat IS NULL OR" CONTAINS("l.loan_no") " OR" CONTAINS("m.member_no")            \
+  " OR" CONTAINS("m.full_name") ")"
+const char* const kLoanCount = "SELECT COUNT(*) AS cnt" LOAN_FROM_WHERE ";";
+// A guarantor id of 0 names no member, so its subquery gives NULL and the label stands in.
+const char* const kLoanPage =
+    "SELECT l.*, m.member_no, m.full_name, COALESCE((SELECT g.full_name FROM members g WHERE "
+    "g.id = l.guarantor1_id), :self) AS g1_nm, COALESCE((SELECT g.full_name FROM members g "
+    "WHERE g.id = l.guarantor2_id), '') AS g2_nm" LOAN_FROM_WHERE
+    " ORDER BY l.id DESC LIMIT :lim OFFSET :off;";
+#undef LOAN_FROM_WHERE
+
+#define MEETING_WHERE                                                                    \
+  " FROM meeting_fines WHERE (:mid IS NULL OR member_id = :mid)"                         \
+  " AND (:from IS NULL OR substr(meeting_date, 1, 10) >= :from)"                         \
+  " AND (:to IS NULL OR substr(meeting_date, 1, 10) <= :to)"                             \
+  " AND (:pat IS NULL OR" CONTAINS("member_name") " OR" CONTAINS("entry_kind")           \
+  " OR" CONTAINS("status") " OR" CONTAINS("notes") ")"
+const char* const kMeetingCount = "SELECT COUNT(*) AS cnt" MEETING_WHERE ";";
+const char* const kMeetingPage =
+    "SELECT *" MEETING_WHERE " ORDER BY id DESC LIMIT :lim OFFSET :off;";
+#undef MEETING_WHERE
+
+#define MERRY_WHERE                                                                      \
+  " FROM merry_go_round WHERE (:mid IS NULL OR member_id = :mid)"                        \
+  " AND (:cy IS NULL OR cycle_name = :cy COLLATE NOCASE)"                                \
+  " AND (:st IS NULL OR status = :st COLLATE NOCASE)"                                    \
+  " AND (:pat IS NULL OR" CONTAINS("member_name") " OR" CONTAINS("cycle_name")           \
+  " OR" CONTAINS("notes") ")"
+const char* const kMerryCount = "SELECT COUNT(*) AS cnt" MERRY_WHERE ";";
+const char* const kMerryPage = "SELECT *" MERRY_WHERE
+                               " ORDER BY cycle_name DESC, turn_no ASC, id ASC"
+                               " LIMIT :lim OFFSET :off;";
+#undef MERRY_WHERE
+
+// The member number is compared as the register stores it (:mno) and the phone in its stored
+// digits (:phone); either is NULL when the search text cannot be one.
+#define MEMBER_WHERE                                                                     \
+  " FROM members WHERE (:id IS NULL OR id = :id)"                                        \
+  " AND (:pat IS NULL OR" CONTAINS("full_name") " OR" CONTAINS("national_id")            \
+  " OR member_no LIKE :mno ESCAPE '\\' OR phone_no LIKE :phone ESCAPE '\\')"
+const char* const kMemberCount = "SELECT COUNT(*) AS cnt" MEMBER_WHERE ";";
+// Member numbers are unique, so both orders are total. No index serves the shares order: the
+// page's ids are sorted out first, so a deep page sorts ids rather than whole rows.
+const char* const kMembersByShares =
+    "SELECT * FROM members WHERE id IN (SELECT id" MEMBER_WHERE
+    " ORDER BY shares_kes DESC, member_no ASC LIMIT :lim OFFSET :off)"
+    " ORDER BY shares_kes DESC, member_no ASC;";
+const char* const kMembersByNumber =
+    "SELECT *" MEMBER_WHERE " ORDER BY member_no ASC LIMIT :lim OFFSET :off;";
+#undef MEMBER_WHERE
+#undef CONTAINS
+
+// The typed text as searched: trimmed, and cut at a NUL (which no typed text carries).
+std::string SearchText(const std::string& typed) {
+  const std::string trimmed = Trim(typed);
+  return Trim(std::string_view(trimmed).substr(0, trimmed.find('\0')));
+}
+
+// A LIKE pattern matching any value that contains the text, wildcards in it taken literally.
+std::string ContainsPattern(const std::string& text) {
+  std::string pattern = "%";
+  for (char c : text) {
+    if (c == '%' || c == '_' || c == '\\') pattern.push_back('\\');
+    pattern.push_back(c);
+  }
+  return pattern + "%";
+}
+
+// The phone digits a search text stands for, as the register stores them: a whole number in
+// any Kenyan form becomes 2547…, a part typed from the local "07…" form gets the country code
+// in place of its 0. Empty when the text is not a phone number (letters, fewer than 3 digits).
+std::string PhoneDigits(const std::string& text) {
+  int digits = 0;
+  for (char c : text) {
+    if (std::isdigit(static_cast<unsigned char>(c)))
+      ++digits;
+    else if (c != ' ' && c != '+' && c != '-' && c != '(' && c != ')')
+      return "";
+  }
+  if (digits < 3) return "";
+  const std::string phone = TChamaDB::NormalizePhone(text);
+  return phone[0] == '0' ? "254" + phone.substr(1) : phone;
+}
+
+void BindText(Statement& q, const char* name, const std::string& value) {
+  if (value.empty())
+    q.BindNull(name);
+  else
+    q.Bind(name, value);
+}
+
+void BindContains(Statement& q, const char* name, const std::string& text) {
+  BindText(q, name, text.empty() ? text : ContainsPattern(text));
+}
+
+// An inclusive date range, either end open when empty.
+void BindDates(Statement& q, const std::string& from, const std::string& to) {
+  BindText(q, ":from", SearchText(from));
+  BindText(q, ":to", SearchText(to));
+}
+
+void BindId(Statement& q, const char* name, const std::optional<int64_t>& id) {
+  if (id)
+    q.Bind(name, *id);
+  else
+    q.BindNull(name);
+}
+
+}  // namespace
+
+TRowCursor TChamaDB::OpenPage(const char* countSql, const char* pageSql,
+                              const BindStep& bindFilter,
+                              const TListPage& page, int64_t& total,
+                              const BindStep& bindPageOnly) {
+  {
+    Statement count = conn_.Prepare(countSql);
+    bindFilter(count);
+    OpenRead(count);
+    total = count.Int("cnt");
+  }  // the count's result set is freed before the page opens
+  Statement rows = conn_.Prepare(pageSql);
+  bindFilter(rows);
+  if (bindPageOnly) bindPageOnly(rows);
+  rows.Bind(":lim", page.limit).Bind(":off", page.offset);
+  return OpenRows(std::move(rows));
+}
+
+TRowCursor TChamaDB::ListReceipts(const TReceiptFilter& f, const TListPage& page,
+                                  int64_t& total) {
+  return OpenPage(
+      kReceiptCount, kReceiptPage,
+      [&](Statement& q) {
+        BindId(q, ":mid", f.memberId);
+        BindText(q, ":rno", SearchText(f.receiptNo));
+        BindText(q, ":code", SearchText(f.refCode));
+        BindDates(q, f.fromDate, f.toDate);
+        BindContains(q, ":pat", SearchText(f.text));
+      },
+      page, total);
+}
+
+TRowCursor TChamaDB::ListLoans(const TLoanFilter& f, std::string_view selfLabel,
+                               const TListPage& page, int64_t& total) {
+  return OpenPage(
+      kLoanCount, kLoanPage,
+      [&](Statement& q) {
+        BindId(q, ":mid", f.memberId);
+        BindText(q, ":st", SearchText(f.status));
+        BindContains(q, ":pat", SearchText(f.text));
+      },
+      page, total, [&](Statement& q) { q.Bind(":self", selfLabel); });
+}
+
+TRowCursor TChamaDB::ListMeetingEntries(const TMeetingEntryFilter& f, const TListPage& page,
+                                        int64_t& total) {
+  return OpenPage(
+      kMeetingCount, kMeetingPage,
+      [&](Statement& q) {
+        BindId(q, ":mid", f.memberId);
+        BindDates(q, f.fromDate, f.toDate);
+        BindContains(q, ":pat", SearchText(f.text));
+      },
+      page, total);
+}
+
+TRowCursor TChamaDB::ListMerryRounds(const TMerryRoundFilter& f, const TListPage& page,
+                                     int64_t& total) {
+  return OpenPage(
+      kMerryCount, kMerryPage,
+      [&](Statement& q) {
+        BindId(q, ":mid", f.memberId);
+        BindText(q, ":cy", SearchText(f.cycleName));
+        BindText(q, ":st", SearchText(f.status));
+        BindContains(q, ":pat", SearchText(f.text));
+      },
+      page, total);
+}
+
+TRowCursor TChamaDB::ListMembers(const TMemberFilter& f, const TListPage& page, int64_t& total) {
+  const std::string text = SearchText(f.text);
+  const std::string memberNo = text.empty() ? "" : NormalizeMemberNo(text);
+  const std::string phone = text.empty() ? "" : PhoneDigits(text);
+  return OpenPage(
+      kMemberCount, f.order == TMemberFilter::Order::kShares ? kMembersByShares : kMembersByNumber,
+      [&](Statement& q) {
+        BindId(q, ":id", f.id);
+        BindContains(q, ":pat", text);
+        BindContains(q, ":mno", memberNo);
+        BindContains(q, ":phone", phone);
+      },
+      page, total);
+}
