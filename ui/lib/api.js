@@ -20,3 +20,9 @@ async function api(method, path, body) {
 
 export const apiGet = path => api("GET", path);
 export const apiPost = (path, body) => api("POST", path, body);
+
+// A DataTable source reading one of the ledger's paged registers (/api/list/<name>); filters()
+// adds the screen's own narrowing (a status, say) to each request.
+export function listSource(name, filters = () => ({})) {
+  return ({ offset, limit, q }) => apiGet(`/api/list/${name}?` + new URLSearchParams({ offset, limit, q, ...filters() }));
+}

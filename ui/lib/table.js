@@ -1,6 +1,11 @@
 // A sortable, filterable, paged data table. Columns are {key, label, num, wrap, nowrap, sortable,
 // html(row), sort(row)}: `label` may be a function (for the group's own words), `html` returns
 // an html`…` result for the cell, otherwise the cell shows row[key] as text.
+//
+// The rows either come whole from the page (setRows), or, for registers longer than the state
+// document holds, from the ledger a page at a time: `source({offset, limit, q})` answers like
+// apiGet with {total, rows}, the table shows the ledger's order and true count, and search
+// words go to the ledger. reload() fetches the current page again after a change.
 import { $ } from "./dom.js";
 import { html, icon, setHtml } from "./html.js";
 import { searchWords } from "./search.js";
@@ -14,18 +19,48 @@ export function stamp(text) {
   return time ? html`<span class="nobr">${date}</span> <span class="nobr">${time}</span>` : html`<span class="nobr">${text}</span>`;
 }
 
+// A search box above a table; DataTable.bindSearch wires it.
+export function searchField(id, label, placeholder) {
+  return html`<div class="search">${icon("magnifying-glass")}<label class="sr-only" for="${id}">${label}</label><input id="${id}" type="search" placeholder="${placeholder}" autocomplete="off"></div>`;
+}
+
 export class DataTable {
   // sortKey: the column the rows are sorted by until the user chooses another.
-  constructor(host, { columns, pageSize = 0, empty = "Nothing here yet.", caption = "", sortKey = null }) {
+  constructor(host, { columns, pageSize = 0, empty = "Nothing here yet.", caption = "", sortKey = null, source = null }) {
     this.host = host; this.columns = columns; this.pageSize = pageSize; this.empty = empty; this.caption = caption;
     this.rows = []; this.sorted = []; this.view = []; this.sortKey = sortKey; this.sortDir = 1; this.page = 0; this.filterText = "";
+    this.source = source; this.total = 0; this.error = ""; this.asked = 0;
     setHtml(host, html`<div class="table-wrap" role="region" tabindex="0" aria-label="${caption}"><table class="data"><thead><tr></tr></thead><tbody></tbody></table></div><div class="pager"></div>`);
     this.thead = $("thead tr", host); this.tbody = $("tbody", host); this.pager = $(".pager", host);
     this.thead.addEventListener("click", e => { const b = e.target.closest("button[data-key]"); if (b) this.sortBy(b.dataset.key); });
     this.pager.addEventListener("click", e => {
       const b = e.target.closest("button[data-page]"); if (!b) return;
-      this.page += Number(b.dataset.page); this.renderBody();
+      this.page += Number(b.dataset.page);
+      if (this.source) this.reload(); else this.renderBody();
     });
+  }
+  // Filters as the user types, one pass per animation frame so fast typing never queues work.
+  bindSearch(input) {
+    let pending = false;
+    input.addEventListener("input", () => {
+      if (pending) return; pending = true;
+      requestAnimationFrame(() => { pending = false; this.filter(input.value); });
+    });
+  }
+  // Fetches the current page from the ledger; an answer overtaken by a later request is dropped.
+  async reload() {
+    const asked = ++this.asked;
+    const answer = await this.source({ offset: this.page * this.pageSize, limit: this.pageSize, q: this.filterText.trim() });
+    if (asked !== this.asked) return;
+    this.error = answer.ok ? "" : answer.error;
+    this.view = answer.ok ? answer.data.rows : [];
+    this.total = answer.ok ? answer.data.total : 0;
+    // A page past the end (the search narrowed the list) falls back to the last page.
+    if (answer.ok && !this.view.length && this.total && this.page > 0) {
+      this.page = Math.ceil(this.total / this.pageSize) - 1;
+      return this.reload();
+    }
+    this.render();
   }
   setRows(rows) { this.rows = rows; this.resort(); }
   sortBy(key) {
@@ -45,7 +80,10 @@ export class DataTable {
     this.applyFilter();
   }
   // Whitespace-separated words (or one phone number) must all appear in the row's _key.
-  filter(text) { this.filterText = text; this.page = 0; this.applyFilter(); }
+  filter(text) {
+    this.filterText = text; this.page = 0;
+    if (this.source) this.reload(); else this.applyFilter();
+  }
   applyFilter() {
     const words = searchWords(this.filterText);
     this.view = words.length ? this.sorted.filter(r => { const k = r._key || ""; for (const w of words) if (!k.includes(w)) return false; return true; }) : this.sorted;
@@ -59,12 +97,18 @@ export class DataTable {
   headCell(c) {
     const label = this.labelOf(c);
     const cls = c.num ? "num" : "";
-    if (c.sortable === false) return html`<th class="${cls}" scope="col">${label}</th>`;
+    // The ledger's pages come in its own order (newest first), which the table cannot re-sort.
+    if (c.sortable === false || this.source) return html`<th class="${cls}" scope="col">${label}</th>`;
     if (this.sortKey !== c.key) return html`<th class="${cls}" scope="col"><button type="button" data-key="${c.key}">${label}${icon("sort")}</button></th>`;
     const up = this.sortDir > 0;
     return html`<th class="${cls}" scope="col" aria-sort="${up ? "ascending" : "descending"}"><button type="button" data-key="${c.key}">${label}${icon(up ? "sort-up" : "sort-down")}</button></th>`;
   }
-  renderBody() {
+  // The rows on show and where they stand in the whole list: {total, start, end, shown}.
+  currentPage() {
+    if (this.source) {
+      const start = this.page * this.pageSize;
+      return { total: this.total, start, end: start + this.view.length, shown: this.view };
+    }
     const total = this.view.length;
     let start = 0, end = total;
     if (this.pageSize) {
@@ -72,14 +116,21 @@ export class DataTable {
       this.page = Math.min(Math.max(0, this.page), pages - 1);
       start = this.page * this.pageSize; end = Math.min(total, start + this.pageSize);
     }
+    return { total, start, end, shown: this.view.slice(start, end) };
+  }
+  renderBody() {
+    const { total, start, end, shown } = this.currentPage();
     const rows = [];
-    for (let i = start; i < end; i++) {
-      const r = this.view[i];
+    for (const r of shown) {
       rows.push(html`<tr>${this.columns.map(c => html`<td class="${c.num ? "num" : ""}${c.wrap ? " wrap" : ""}${c.nowrap ? " nowrap" : ""}" data-label="${this.labelOf(c)}">${c.html ? c.html(r) : r[c.key]}</td>`)}</tr>`);
     }
-    if (!total) rows.push(html`<tr><td class="empty" colspan="${this.columns.length}">${this.filterText ? "No match for \u201c" + this.filterText + "\u201d." : this.empty}</td></tr>`);
+    if (!shown.length) rows.push(html`<tr><td class="empty" colspan="${this.columns.length}">${this.emptyText()}</td></tr>`);
     setHtml(this.tbody, html`${rows}`);
     setHtml(this.pager, this.pagerHtml(total, start, end));
+  }
+  emptyText() {
+    if (this.error) return this.error;
+    return this.filterText.trim() ? "No match for \u201c" + this.filterText + "\u201d." : this.empty;
   }
   pagerHtml(total, start, end) {
     if (this.pageSize && total > this.pageSize) {

@@ -1,13 +1,13 @@
 // Loans: issue a loan with live guidance on the lending rules, open a loan's voucher, and the
-// loan book.
+// whole loan book, a page at a time from the ledger.
 import { $ } from "../lib/dom.js";
 import { html, icon, setHtml, trusted } from "../lib/html.js";
 import { money } from "../lib/money.js";
-import { apiPost } from "../lib/api.js";
+import { apiPost, listSource } from "../lib/api.js";
 import { formMsg, onSubmit, submitBar } from "../lib/forms.js";
 import { readNumbers, numberOf } from "../lib/numbers.js";
 import { confirmAmount } from "../lib/unusual.js";
-import { DataTable, stamp } from "../lib/table.js";
+import { DataTable, searchField, stamp } from "../lib/table.js";
 import { makePicker } from "../lib/picker.js";
 import { showDocument } from "../lib/document.js";
 import { lookupMarkup, wireLookup } from "../lib/lookup.js";
@@ -61,7 +61,9 @@ export default {
           ${submitBar("check", "Issue loan")}
         </form>
       </div>
-      ${lookupMarkup({ name: "loan", title: "Loan book", label: "Open a voucher by loan number", placeholder: "LN-2026-0001", button: "Open voucher", buttonIcon: "eye" })}`;
+      ${lookupMarkup({ name: "loan", title: "Loan book", label: "Open a voucher by loan number", placeholder: "LN-2026-0001", button: "Open voucher", buttonIcon: "eye",
+        filters: html`${searchField("loan-search", "Search the loan book", "Search by loan number, borrower's name or number")}
+          <label class="sr-only" for="loan-status">Loans to show</label><select id="loan-status" style="width:auto"><option value="">All loans</option><option value="ACTIVE">Active</option><option value="CLEARED">Cleared</option></select>` })}`;
   },
   init() {
     const update = () => this.guidance();
@@ -71,7 +73,10 @@ export default {
     const form = $("#loan-form");
     ["l-principal", "l-rate", "l-months"].forEach(id => $("#" + id).addEventListener("input", update));
     onSubmit(form, () => this.issue(form));
-    this.table = new DataTable($("#loan-table"), { pageSize: 20, caption: "Loan book", empty: "No loans issued yet.", columns: COLUMNS });
+    this.table = new DataTable($("#loan-table"), { pageSize: 20, caption: "Loan book", empty: "No loans issued yet.", columns: COLUMNS,
+      source: listSource("loans", () => ({ status: $("#loan-status").value })) });
+    this.table.bindSearch($("#loan-search"));
+    $("#loan-status").addEventListener("change", () => this.table.filter($("#loan-search").value));
     wireLookup({ name: "loan", path: "/api/loan-view", key: "voucher", show: showVoucher });
   },
   async issue(form) {
@@ -91,7 +96,7 @@ export default {
   },
   render(state) {
     $("#l-rate").placeholder = `${state.settings.defaultMonthlyRatePct} (group default)`;
-    this.table.setRows(state.loans);
+    this.table.reload();
     this.guidance();
   },
   guidance() {

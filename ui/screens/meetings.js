@@ -1,11 +1,11 @@
-// Meetings: record fines charged at a meeting and payouts from the welfare fund, and the
-// meeting register. Whether an entry is a fine or a payout is the treasurer's explicit choice.
+// Meetings: record fines charged at a meeting and payouts from the welfare fund, and the whole
+// meeting register, a page at a time from the ledger. Whether an entry is a fine or a payout is the treasurer's explicit choice.
 import { $, $$ } from "../lib/dom.js";
 import { html, setHtml } from "../lib/html.js";
 import { money, kes } from "../lib/money.js";
-import { apiPost } from "../lib/api.js";
+import { apiPost, listSource } from "../lib/api.js";
 import { formMsg, fieldMsg, clearFieldMsgs, onSubmit, todayText, submitBar } from "../lib/forms.js";
-import { DataTable } from "../lib/table.js";
+import { DataTable, searchField } from "../lib/table.js";
 import { makePicker } from "../lib/picker.js";
 import { state, word, refresh } from "../lib/store.js";
 import { readNumbers } from "../lib/numbers.js";
@@ -52,7 +52,9 @@ export default {
           ${submitBar("plus", "Record entry")}
         </form>
       </div>
-      <div class="card"><h3><i class="fa fa-book" aria-hidden="true"></i>Meeting register</h3><div id="meeting-table"></div></div>`;
+      <div class="card"><h3><i class="fa fa-book" aria-hidden="true"></i>Meeting register</h3>
+        <div class="toolbar">${searchField("meeting-search", "Search the meeting register", "Search by name, kind, status or notes")}</div>
+        <div id="meeting-table"></div></div>`;
   },
   init() {
     const form = $("#meeting-form");
@@ -62,7 +64,8 @@ export default {
     $("#f-kind").addEventListener("change", () => this.showOther());
     this.showClass();
     onSubmit(form, () => this.record(form));
-    this.table = new DataTable($("#meeting-table"), { pageSize: 25, caption: "Meeting register", empty: "No fines or payouts recorded yet.", columns: COLUMNS });
+    this.table = new DataTable($("#meeting-table"), { pageSize: 25, caption: "Meeting register", empty: "No fines or payouts recorded yet.", columns: COLUMNS, source: listSource("meeting-entries") });
+    this.table.bindSearch($("#meeting-search"));
   },
   entryClass() { return $('#meeting-form input[name="entryClass"]:checked').value; },
   // The kinds and statuses follow the chosen class.
@@ -108,5 +111,5 @@ export default {
       `The ${fund} ${kit.overdrawn ? "is already o" + kittyText(kit).slice(1) : "holds " + kittyText(kit)}. Paying ${kes(amount)} leaves it overdrawn by ${kit.atLeast || kit.unsure ? "at least " : ""}${kes(amount - kit.balance)}.`, "Record the payout");
   },
   render(state) {
-    $("#f-kitty").textContent = kittyText(kitty(state)); this.table.setRows(state.meetingFines); },
+    $("#f-kitty").textContent = kittyText(kitty(state)); this.table.reload(); },
 };

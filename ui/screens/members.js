@@ -8,7 +8,7 @@ import { formMsg, fieldMsg, clearFieldMsgs, onSubmit } from "../lib/forms.js";
 import { confirmDialog } from "../lib/dialog.js";
 import { checkPhone, phoneText } from "../lib/phone.js";
 import { readNumbers } from "../lib/numbers.js";
-import { DataTable } from "../lib/table.js";
+import { DataTable, searchField } from "../lib/table.js";
 import { state, membersById, word, normalizeMemberNo, refresh } from "../lib/store.js";
 
 const COLUMNS = [
@@ -58,7 +58,7 @@ export default {
       <div class="card">
         <h3><i class="fa fa-users" aria-hidden="true"></i>Register <span class="tag" id="member-count"></span></h3>
         <div class="toolbar">
-          <div class="search"><i class="fa fa-magnifying-glass" aria-hidden="true"></i><label class="sr-only" for="member-search">Search the register</label><input id="member-search" type="search" placeholder="Search by name, number, phone or ID" autocomplete="off"></div>
+          ${searchField("member-search", "Search the register", "Search by name, number, phone or ID")}
         </div>
         <div id="member-table"></div>
       </div>`;
@@ -68,12 +68,7 @@ export default {
       pageSize: 50, sortKey: "memberNo", caption: "Member register", empty: "No members registered yet. Use the form above to add the first one.", columns: COLUMNS,
     });
     $("#member-table").addEventListener("click", e => { const b = e.target.closest("[data-edit]"); if (b) this.startEdit(Number(b.dataset.edit)); });
-    // Filtering is coalesced to one pass per animation frame, so fast typing never queues work.
-    let pending = false;
-    $("#member-search").addEventListener("input", () => {
-      if (pending) return; pending = true;
-      requestAnimationFrame(() => { pending = false; this.table.filter($("#member-search").value); });
-    });
+    this.table.bindSearch($("#member-search"));
     const form = $("#member-form");
     $("#member-cancel").addEventListener("click", () => this.stopEdit());
     onSubmit(form, () => this.save(form));

@@ -1,14 +1,14 @@
 // Receipts: post a contribution or loan repayment and show its receipts, look one up by
-// number, and the list of recent receipts.
+// number or M-Pesa code, and the whole receipt book, a page at a time from the ledger.
 import { $ } from "../lib/dom.js";
 import { html, icon } from "../lib/html.js";
 import { money, kes } from "../lib/money.js";
-import { apiPost } from "../lib/api.js";
+import { apiGet, apiPost, listSource } from "../lib/api.js";
 import { formMsg, onSubmit, submitBar } from "../lib/forms.js";
 import { readNumbers, numberOf } from "../lib/numbers.js";
 import { confirmDialog } from "../lib/dialog.js";
 import { confirmAmount } from "../lib/unusual.js";
-import { DataTable, stamp } from "../lib/table.js";
+import { DataTable, searchField, stamp } from "../lib/table.js";
 import { makePicker } from "../lib/picker.js";
 import { showReceipt } from "../lib/document.js";
 import { lookupMarkup, wireLookup } from "../lib/lookup.js";
@@ -37,6 +37,16 @@ const COLUMNS = [
   { key: "view", label: "", sortable: false, html: r => html`<button type="button" class="secondary small" data-receipt="${r.receiptNo}">${icon("eye")}View</button>` },
 ];
 
+// The receipt number for what was typed: a receipt number in any letter case, or the M-Pesa or
+// bank code of a receipt. Anything else is looked up as typed, so the ledger's own refusal shows.
+async function findReceiptNo(typed) {
+  for (const by of ["receiptNo", "refCode"]) {
+    const answer = await apiGet("/api/list/receipts?" + new URLSearchParams({ [by]: typed, limit: 1 }));
+    if (answer.ok && answer.data.rows.length) return answer.data.rows[0].receiptNo;
+  }
+  return typed;
+}
+
 export default {
   id: "receipts",
   title: "Receipts",
@@ -62,7 +72,8 @@ export default {
           ${submitBar("check", "Post receipt")}
         </form>
       </div>
-      ${lookupMarkup({ name: "receipt", title: "Recent receipts", label: "Look up a receipt by number", placeholder: "CHM-2026-0001", button: "Find receipt", buttonIcon: "magnifying-glass" })}`;
+      ${lookupMarkup({ name: "receipt", title: "Receipt book", label: "Look up a receipt by number or M-Pesa code", placeholder: "CHM-2026-0001", button: "Find receipt", buttonIcon: "magnifying-glass",
+        filters: searchField("receipt-search", "Search the receipt book", "Search by receipt number or code") })}`;
   },
   init() {
     const form = $("#receipt-form");
@@ -74,8 +85,9 @@ export default {
     mode.addEventListener("change", () => { sessionStorage.setItem(MODE_KEY, mode.value); this.showMode(); });
     this.showMode();
     onSubmit(form, () => this.post(form));
-    this.table = new DataTable($("#receipt-table"), { pageSize: 25, caption: "Recent receipts", empty: "No receipts posted yet.", columns: COLUMNS });
-    wireLookup({ name: "receipt", path: "/api/receipt-view", key: "receipt", show: data => showReceipt($("#receipt-doc"), data) });
+    this.table = new DataTable($("#receipt-table"), { pageSize: 25, caption: "Receipt book", empty: "No receipts posted yet.", columns: COLUMNS, source: listSource("receipts") });
+    this.table.bindSearch($("#receipt-search"));
+    wireLookup({ name: "receipt", path: "/api/receipt-view", key: "receipt", show: data => showReceipt($("#receipt-doc"), data), resolve: findReceiptNo });
   },
   async post(form) {
     const f = form.elements;
@@ -122,8 +134,8 @@ export default {
     const t = AMOUNT_INPUTS.reduce((s, id) => s + Math.max(0, numberOf($("#" + id))), 0);
     $("#r-total").textContent = "Total received: " + kes(t);
   },
-  render(state) {
-    this.table.setRows(state.recentReceipts);
+  render() {
+    this.table.reload();
     this.loanInfo();
   },
 };
