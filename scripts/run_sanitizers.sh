@@ -13,8 +13,10 @@ exclude='(^GoldenDocumentsTest\.RenderInChromium$|_NOT_BUILT$)'
 # -O1 with line tables only builds about twice as fast as -O2 -g under the sanitizers and still
 # gives file and line in every report; assertions stay on.
 sanitize="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+# Under the sanitizers at -O1, GCC reports "may be used uninitialized" inside the standard
+# library's own std::regex and std::function; the main build checks our code for it at -O2.
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
-  -DCMAKE_CXX_FLAGS="$sanitize" -DCMAKE_EXE_LINKER_FLAGS="$sanitize" >/dev/null
+  -DCMAKE_CXX_FLAGS="$sanitize -Wno-maybe-uninitialized" -DCMAKE_EXE_LINKER_FLAGS="$sanitize" >/dev/null
 cmake --build build-asan -j "$(nproc)" --target ledger_tests documents_tests api_tests app_tests \
   platform_tests suite_tests
 
