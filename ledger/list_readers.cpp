@@ -75,10 +75,15 @@ const char* const kMerryPage = "SELECT *" MERRY_WHERE
   " OR member_no LIKE :mno ESCAPE '\\' OR phone_no LIKE :phone ESCAPE '\\')"
 const char* const kMemberCount = "SELECT COUNT(*) AS cnt" MEMBER_WHERE ";";
 // Member numbers are unique, so both orders are total. No index serves the shares order: the
-// page's ids are sorted out first, so a deep page sorts ids rather than whole rows.
+// page's ids are sorted out first, so a deep page sorts ids rather than whole rows, and a page in
+// the second half is sorted out from the smallest shareholding up.
 const char* const kMembersByShares =
     "SELECT * FROM members WHERE id IN (SELECT id" MEMBER_WHERE
     " ORDER BY shares_kes DESC, member_no ASC LIMIT :lim OFFSET :off)"
+    " ORDER BY shares_kes DESC, member_no ASC;";
+const char* const kMembersBySharesFromEnd =
+    "SELECT * FROM members WHERE id IN (SELECT id" MEMBER_WHERE
+    " ORDER BY shares_kes ASC, member_no DESC LIMIT :lim OFFSET :off)"
     " ORDER BY shares_kes DESC, member_no ASC;";
 const char* const kMembersByNumber =
     "SELECT *" MEMBER_WHERE " ORDER BY member_no ASC LIMIT :lim OFFSET :off;";
@@ -143,27 +148,35 @@ void BindId(Statement& q, const char* name, const std::optional<int64_t>& id) {
 
 }  // namespace
 
-TRowCursor TChamaDB::OpenPage(const char* countSql, const char* pageSql,
-                              const BindStep& bindFilter,
+TRowCursor TChamaDB::OpenPage(const TPageSql& sql, const BindStep& bindFilter,
                               const TListPage& page, int64_t& total,
                               const BindStep& bindPageOnly) {
   {
-    Statement count = conn_.Prepare(countSql);
+    Statement count = conn_.Prepare(sql.count);
     bindFilter(count);
     OpenRead(count);
     total = count.Int("cnt");
   }  // the count's result set is freed before the page opens
+  // Rows [offset, end) counted from the front are rows [total - end, total - offset) counted
+  // from the back; the request lock keeps the total the same between the two statements.
+  const char* pageSql = sql.page;
+  TListPage read = page;
+  if (sql.pageFromEnd && page.offset > total / 2 && page.offset < total) {
+    const int64_t end = std::min(total, page.offset + page.limit);
+    pageSql = sql.pageFromEnd;
+    read.offset = total - end;
+    read.limit = end - page.offset;
+  }
   Statement rows = conn_.Prepare(pageSql);
   bindFilter(rows);
   if (bindPageOnly) bindPageOnly(rows);
-  rows.Bind(":lim", page.limit).Bind(":off", page.offset);
+  rows.Bind(":lim", read.limit).Bind(":off", read.offset);
   return OpenRows(std::move(rows));
 }
 
 TRowCursor TChamaDB::ListReceipts(const TReceiptFilter& f, const TListPage& page,
                                   int64_t& total) {
-  return OpenPage(
-      kReceiptCount, kReceiptPage,
+  return OpenPage({kReceiptCount, kReceiptPage},
       [&](Statement& q) {
         BindId(q, ":mid", f.memberId);
         BindText(q, ":rno", SearchText(f.receiptNo));
@@ -176,8 +189,7 @@ TRowCursor TChamaDB::ListReceipts(const TReceiptFilter& f, const TListPage& page
 
 TRowCursor TChamaDB::ListLoans(const TLoanFilter& f, std::string_view selfLabel,
                                const TListPage& page, int64_t& total) {
-  return OpenPage(
-      kLoanCount, kLoanPage,
+  return OpenPage({kLoanCount, kLoanPage},
       [&](Statement& q) {
         BindId(q, ":mid", f.memberId);
         BindText(q, ":st", SearchText(f.status));
@@ -188,8 +200,7 @@ TRowCursor TChamaDB::ListLoans(const TLoanFilter& f, std::string_view selfLabel,
 
 TRowCursor TChamaDB::ListMeetingEntries(const TMeetingEntryFilter& f, const TListPage& page,
                                         int64_t& total) {
-  return OpenPage(
-      kMeetingCount, kMeetingPage,
+  return OpenPage({kMeetingCount, kMeetingPage},
       [&](Statement& q) {
         BindId(q, ":mid", f.memberId);
         BindDates(q, f.fromDate, f.toDate);
@@ -200,8 +211,7 @@ TRowCursor TChamaDB::ListMeetingEntries(const TMeetingEntryFilter& f, const TLis
 
 TRowCursor TChamaDB::ListMerryRounds(const TMerryRoundFilter& f, const TListPage& page,
                                      int64_t& total) {
-  return OpenPage(
-      kMerryCount, kMerryPage,
+  return OpenPage({kMerryCount, kMerryPage},
       [&](Statement& q) {
         BindId(q, ":mid", f.memberId);
         BindText(q, ":cy", SearchText(f.cycleName));
@@ -216,7 +226,9 @@ TRowCursor TChamaDB::ListMembers(const TMemberFilter& f, const TListPage& page, 
   const std::string memberNo = text.empty() ? "" : NormalizeMemberNo(text);
   const std::string phone = text.empty() ? "" : PhoneDigits(text);
   return OpenPage(
-      kMemberCount, f.order == TMemberFilter::Order::kShares ? kMembersByShares : kMembersByNumber,
+      f.order == TMemberFilter::Order::kShares
+          ? TPageSql{kMemberCount, kMembersByShares, kMembersBySharesFromEnd}
+          : TPageSql{kMemberCount, kMembersByNumber},
       [&](Statement& q) {
         BindId(q, ":id", f.id);
         BindContains(q, ":pat", text);

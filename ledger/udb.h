@@ -146,11 +146,19 @@ class TChamaDB {
   void OpenRead(tandaro::sql::Statement& query);
   // A row reader's prepared and bound statement, opened by OpenRead, as a cursor.
   TRowCursor OpenRows(tandaro::sql::Statement&& query);
-  // Counts with countSql, then opens pageSql; bindFilter binds the filter's values to both,
-  // bindPageOnly (when given) what only the page names.
+  // The SQL of one paged list: its count, its page, and optionally the same page read from the
+  // list's other end (the inner order reversed, the rows still answered in the list's order),
+  // which a page in the list's second half uses so that no page sorts more than half the list.
+  struct TPageSql {
+    const char* count;
+    const char* page;
+    const char* pageFromEnd = nullptr;
+  };
+  // Counts, then opens the page; bindFilter binds the filter's values to both, bindPageOnly
+  // (when given) what only the page names.
   using BindStep = std::function<void(tandaro::sql::Statement&)>;
-  TRowCursor OpenPage(const char* countSql, const char* pageSql, const BindStep& bindFilter,
-                      const TListPage& page, int64_t& total, const BindStep& bindPageOnly = {});
+  TRowCursor OpenPage(const TPageSql& sql, const BindStep& bindFilter, const TListPage& page,
+                      int64_t& total, const BindStep& bindPageOnly = {});
   void EnsureSchema();
   void EnsureDefaultSettings();
 

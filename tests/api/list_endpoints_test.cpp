@@ -177,6 +177,11 @@ TEST_F(ListEndpoints, PagesReachEveryRowBeyondTheStateDocumentsCaps) {
     for (const auto& row : rows) seen.insert(row[c.key].dump());
     EXPECT_EQ(seen.size(), c.total);
   }
+  // Pages in the second half of the register are read from its far end; with pages of 8 the
+  // last one is short. Row for row they still follow the state document's order.
+  const std::vector<OJson> members = AllPages("members", 8);
+  ASSERT_EQ(members.size(), state["members"].size());
+  for (size_t i = 0; i < members.size(); ++i) EXPECT_EQ(members[i], state["members"][i]) << i;
   // Past the caps, the order goes on: oldest last.
   const std::vector<OJson> receipts = AllPages("receipts", 50);
   EXPECT_EQ(receipts.back()["receiptNo"], "CHM-2026-0001");
