@@ -1,7 +1,8 @@
 // The paged list readers behind the full registers: receipts, loans, meeting entries,
 // merry-go-round turns and members, each narrowed by optional filters. Every SQL text is fixed
-// ("(:p IS NULL OR ...)" switches a filter off) and every value is bound, so each list keeps two
-// statements in the connection's cache, its count and its page, whatever it is asked for.
+// ("(:p IS NULL OR ...)" switches a filter off) and every value is bound, so each list keeps a
+// fixed few statements in the connection's cache (its count, its page, and for the long lists the
+// page read from the far end), whatever it is asked for.
 #include <cctype>
 
 #include "base/text_util.h"
@@ -24,9 +25,14 @@ namespace {
   " AND (:pat IS NULL OR" CONTAINS("r.receipt_no") " OR" CONTAINS("r.ref_code") ")"
 const char* const kReceiptCount =
     "SELECT COUNT(*) AS cnt FROM member_receipts r" RECEIPT_WHERE ";";
-const char* const kReceiptPage =
-    "SELECT r.*, m.member_no, m.full_name FROM member_receipts r JOIN members m ON m.id = "
-    "r.member_id" RECEIPT_WHERE " ORDER BY r.id DESC LIMIT :lim OFFSET :off;";
+// Newest first; a page in the second half is counted from the oldest receipt up.
+#define RECEIPTS_PAGE(pageOrder)                                                         \
+  "SELECT r.*, m.member_no, m.full_name FROM member_receipts r JOIN members m ON m.id = " \
+  "r.member_id" RECEIPT_WHERE " ORDER BY r.id " pageOrder " LIMIT :lim OFFSET :off"
+const char* const kReceiptPage = RECEIPTS_PAGE("DESC") ";";
+const char* const kReceiptPageFromEnd =
+    "SELECT * FROM (" RECEIPTS_PAGE("ASC") ") ORDER BY id DESC;";
+#undef RECEIPTS_PAGE
 #undef RECEIPT_WHERE
 
 #define LOAN_FROM_WHERE                                                                  \
@@ -77,14 +83,12 @@ const char* const kMemberCount = "SELECT COUNT(*) AS cnt" MEMBER_WHERE ";";
 // Member numbers are unique, so both orders are total. No index serves the shares order: the
 // page's ids are sorted out first, so a deep page sorts ids rather than whole rows, and a page in
 // the second half is sorted out from the smallest shareholding up.
-const char* const kMembersByShares =
-    "SELECT * FROM members WHERE id IN (SELECT id" MEMBER_WHERE
-    " ORDER BY shares_kes DESC, member_no ASC LIMIT :lim OFFSET :off)"
-    " ORDER BY shares_kes DESC, member_no ASC;";
-const char* const kMembersBySharesFromEnd =
-    "SELECT * FROM members WHERE id IN (SELECT id" MEMBER_WHERE
-    " ORDER BY shares_kes ASC, member_no DESC LIMIT :lim OFFSET :off)"
-    " ORDER BY shares_kes DESC, member_no ASC;";
+#define MEMBERS_BY_SHARES(pageOrder)                                                      \
+  "SELECT * FROM members WHERE id IN (SELECT id" MEMBER_WHERE " ORDER BY " pageOrder         \
+  " LIMIT :lim OFFSET :off) ORDER BY shares_kes DESC, member_no ASC;"
+const char* const kMembersByShares = MEMBERS_BY_SHARES("shares_kes DESC, member_no ASC");
+const char* const kMembersBySharesFromEnd = MEMBERS_BY_SHARES("shares_kes ASC, member_no DESC");
+#undef MEMBERS_BY_SHARES
 const char* const kMembersByNumber =
     "SELECT *" MEMBER_WHERE " ORDER BY member_no ASC LIMIT :lim OFFSET :off;";
 #undef MEMBER_WHERE
@@ -176,7 +180,7 @@ TRowCursor TChamaDB::OpenPage(const TPageSql& sql, const BindStep& bindFilter,
 
 TRowCursor TChamaDB::ListReceipts(const TReceiptFilter& f, const TListPage& page,
                                   int64_t& total) {
-  return OpenPage({kReceiptCount, kReceiptPage},
+  return OpenPage({kReceiptCount, kReceiptPage, kReceiptPageFromEnd},
       [&](Statement& q) {
         BindId(q, ":mid", f.memberId);
         BindText(q, ":rno", SearchText(f.receiptNo));

@@ -182,8 +182,11 @@ TEST_F(ListEndpoints, PagesReachEveryRowBeyondTheStateDocumentsCaps) {
   const std::vector<OJson> members = AllPages("members", 8);
   ASSERT_EQ(members.size(), state["members"].size());
   for (size_t i = 0; i < members.size(); ++i) EXPECT_EQ(members[i], state["members"][i]) << i;
-  // Past the caps, the order goes on: oldest last.
+  // Past the caps, the order goes on: oldest last, whether a page is read from the front or,
+  // in the second half, from the far end.
   const std::vector<OJson> receipts = AllPages("receipts", 50);
+  EXPECT_EQ(receipts, AllPages("receipts", 500));
+  EXPECT_EQ(AllPages("receipts", 7), AllPages("receipts", 500));
   EXPECT_EQ(receipts.back()["receiptNo"], "CHM-2026-0001");
   const std::vector<OJson> loans = AllPages("loans", 500);
   EXPECT_EQ(loans.back()["memberNo"], "CHM001");

@@ -62,8 +62,8 @@ export default {
         </form>
       </div>
       ${lookupMarkup({ name: "loan", title: "Loan book", label: "Open a voucher by loan number", placeholder: "LN-2026-0001", button: "Open voucher", buttonIcon: "eye",
-        filters: html`${searchField("loan-search", "Search the loan book", "Search by loan number or borrower")}
-          <label class="sr-only" for="loan-status">Loans to show</label><select id="loan-status" style="width:auto"><option value="">All loans</option><option value="ACTIVE">Active</option><option value="CLEARED">Cleared</option></select>` })}`;
+        filters: html`${searchField("loan-search", "Search the loan book", "Number or borrower")}
+          <label class="sr-only" for="loan-status">Loans to show</label><select id="loan-status"><option value="">All loans</option><option value="ACTIVE">Active</option><option value="CLEARED">Cleared</option></select>` })}`;
   },
   init() {
     const update = () => this.guidance();

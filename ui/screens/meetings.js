@@ -1,5 +1,6 @@
 // Meetings: record fines charged at a meeting and payouts from the welfare fund, and the whole
-// meeting register, a page at a time from the ledger. Whether an entry is a fine or a payout is the treasurer's explicit choice.
+// meeting register, a page at a time from the ledger. Whether an entry is a fine or a payout is
+// the treasurer's explicit choice.
 import { $, $$ } from "../lib/dom.js";
 import { html, setHtml } from "../lib/html.js";
 import { money, kes } from "../lib/money.js";
@@ -53,7 +54,7 @@ export default {
         </form>
       </div>
       <div class="card"><h3><i class="fa fa-book" aria-hidden="true"></i>Meeting register</h3>
-        <div class="toolbar">${searchField("meeting-search", "Search the meeting register", "Search by name, kind, status or notes")}</div>
+        <div class="toolbar">${searchField("meeting-search", "Search the meeting register", "Name, kind, status or notes")}</div>
         <div id="meeting-table"></div></div>`;
   },
   init() {

@@ -58,7 +58,7 @@ export default {
       <div class="card">
         <h3><i class="fa fa-users" aria-hidden="true"></i>Register <span class="tag" id="member-count"></span></h3>
         <div class="toolbar">
-          ${searchField("member-search", "Search the register", "Search by name, number, phone or ID")}
+          ${searchField("member-search", "Search the register", "Name, number, phone or ID")}
         </div>
         <div id="member-table"></div>
       </div>`;

@@ -73,7 +73,7 @@ export default {
         </form>
       </div>
       ${lookupMarkup({ name: "receipt", title: "Receipt book", label: "Look up a receipt by number or M-Pesa code", placeholder: "CHM-2026-0001", button: "Find receipt", buttonIcon: "magnifying-glass",
-        filters: searchField("receipt-search", "Search the receipt book", "Search by receipt number or code") })}`;
+        filters: searchField("receipt-search", "Search the receipt book", "Receipt number or code") })}`;
   },
   init() {
     const form = $("#receipt-form");
