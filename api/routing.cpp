@@ -6,7 +6,7 @@
 #include "http/static_files.h"
 #include "ledger/ledger_host.h"
 
-void TChamaApiThread::HandleRequest(const THttpRequest& incoming, THttpResponse& response) {
+void TChamaApiThread::HandleRequest(THttpRequest& incoming, THttpResponse& response) {
   if (framework_ && framework_->Dispatch(incoming, response)) return;
 
   const std::string& method = incoming.method;

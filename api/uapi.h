@@ -50,7 +50,7 @@ class TChamaApiThread {
   unsigned IdleTimeoutSeconds() const { return idleTimeoutSeconds_; }
 
   // Answers one request; also the entry point for tests that bypass the network.
-  void HandleRequest(const THttpRequest& request, THttpResponse& response);
+  void HandleRequest(THttpRequest& request, THttpResponse& response);
 
   // The state document: settings, key figures, progress and the ledger's lists, built fresh.
   std::string BuildStateJson();

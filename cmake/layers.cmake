@@ -10,7 +10,8 @@ set(TANDARO_platform_DIRS  platform platform/posix)
 set(TANDARO_http_DIRS      http)
 set(TANDARO_ledger_DIRS    ledger)
 set(TANDARO_documents_DIRS documents)
-set(TANDARO_suite_DIRS     suite/core)
+set(TANDARO_suite_DIRS     suite/core suite/access suite/backup suite/messaging suite/records
+                           suite/services)
 set(TANDARO_api_DIRS       api)
 set(TANDARO_app_DIRS       app)
 

@@ -9,6 +9,7 @@ class IRequestDispatcher {
   virtual ~IRequestDispatcher() = default;
 
   // Fills the response and returns true when the request is answered here; returns false (the
-  // response untouched) to let the ledger handle it. May throw: the server answers 500.
-  virtual bool Dispatch(const THttpRequest& request, THttpResponse& response) = 0;
+  // response untouched) to let the ledger handle it; it may note on the request who sent it
+  // (staffName) for the ledger's handlers. May throw: the server answers 500.
+  virtual bool Dispatch(THttpRequest& request, THttpResponse& response) = 0;
 };

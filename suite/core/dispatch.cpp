@@ -73,7 +73,7 @@ const std::vector<TOrvaneManager::TRoute>& TOrvaneManager::Routes() {
   return routes;
 }
 
-bool TOrvaneManager::Dispatch(const THttpRequest& request, THttpResponse& response) {
+bool TOrvaneManager::Dispatch(THttpRequest& request, THttpResponse& response) {
   if (tandaro::suite::ServeSharedAsset(request, appDir_, response)) return true;
 
   const bool apiPath = request.path.rfind("/api/", 0) == 0;

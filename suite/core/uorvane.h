@@ -67,7 +67,7 @@ class TOrvaneManager : public IRequestDispatcher {
 
   // Serves the shared assets, applies the gate to /api/ paths and answers /api/orvane/ paths
   // from the route table; returns false for everything else (the ledger's).
-  bool Dispatch(const THttpRequest& request, THttpResponse& response) override;
+  bool Dispatch(THttpRequest& request, THttpResponse& response) override;
 
   const std::string& AppSlug() const { return appSlug_; }
   const std::string& AppName() const { return appName_; }
