@@ -160,7 +160,7 @@ TEST(FrameworkRoutes, UnknownAndNotYetAvailableActionsAnswerTheUnknownActionEnve
       {"POST", "/api/orvane/info"},           // known path, other method
       {"GET", "/api/orvane/open-url"},
       {"GET", "/api/orvane/business-profile"},  // a feature still to come
-      {"POST", "/api/orvane/rbac/login"},
+      {"POST", "/api/orvane/rbac/config"},    // staff access answers GET only
       {"DELETE", "/api/orvane/customers"},
   };
   for (const auto& c : cases) {
