@@ -1,6 +1,5 @@
 // The hardware scan: the print queues and serial GSM modems attached to this computer. The
 // answer is kept as the manager's hardware cache, which the information answer shows.
-#include "base/text_util.h"
 #include "http/senders.h"
 #include "platform/clock.h"
 #include "platform/printers.h"
