@@ -16,7 +16,7 @@ bool SnapshotDatabase(const std::string& dbPath, const std::string& tempFolder,
                       std::string& bytes);
 
 // Replaces the database file whole with the copy's bytes; false with a message on failure. The
-// ledger host passes one that closes its store around the swap.
+// ledger host passes one that refuses for the file its store holds open.
 using TWholeFileSwap = std::function<bool(const std::string& bytes, std::string& error)>;
 
 // The bytes of a database copy back into dbPath:

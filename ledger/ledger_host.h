@@ -28,9 +28,9 @@ class TLedgerHost {
   const std::string& DatabasePath() const { return path_; }
 
   // Restores a database copy into the file at `path` (tandaro::ledger::RestoreDatabase). Call it
-  // with Lock() held. When `path` is the store's own file and the copy has to be written whole,
-  // the store is closed around the swap and opened on the new file, or on the old one again
-  // when the new one does not open; so no file is ever replaced under the open connection.
+  // with Lock() held. The store's own file is only ever restored in place: a copy that would
+  // have to replace the file whole (its tables do not fit) is refused with a message, so no
+  // file is replaced under the open connection.
   bool RestoreDatabaseFile(const std::string& path, const std::string& tempFolder,
                            const std::string& bytes, std::string& error);
 
