@@ -61,7 +61,7 @@ int OpenBackup(const std::vector<std::string>& arguments) {
   tandaro::suite::backup::TUnpackedArchive unpacked;
   int status = 0;
   std::string error;
-  if (!tandaro::suite::backup::UnpackArchive(*archive, passphrase, TProgram::kAppSlug, unpacked,
+  if (!tandaro::suite::backup::UnpackArchive(std::move(*archive), passphrase, TProgram::kAppSlug, unpacked,
                                              status, error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;

@@ -50,7 +50,7 @@ double PeakAbove(Step step) {
   std::ofstream("/proc/self/clear_refs") << "5";
   const long before = StatusKb("VmRSS");
   step();
-  return (StatusKb("VmHWM") - before) * 1024.0;
+  return static_cast<double>(StatusKb("VmHWM") - before) * 1024.0;
 }
 
 void Check(int rc, sqlite3* db) {

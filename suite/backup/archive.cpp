@@ -49,18 +49,22 @@ std::string SealArchive(std::string text, const std::string& passphrase) {
   const std::string salt = RandomBytes(16);
   const std::string iv = RandomBytes(16);
   const TBackupKeys keys = DeriveBackupKeys(passphrase, salt);
-  text = KeystreamXor(keys.encryption, iv, text);
+  KeystreamXorInPlace(keys.encryption, iv, text);
   std::string sealed(kArchiveTag);
   sealed += HexEncode(salt) + "|" + HexEncode(iv) + "|" + ArchiveMac(keys.mac, salt, iv, text) + "|";
-  sealed += Base64Encode(text);
+  sealed.reserve(sealed.size() + 4 * ((text.size() + 2) / 3));
+  Base64Append(text, sealed);
   return sealed;
 }
 
 bool OpenArchive(const std::string& text, const std::string& passphrase, std::string& plain,
                  std::string& error) {
   plain.clear();
-  const std::string trimmed = tandaro::text::Trim(text);
-  if (trimmed.rfind(kArchiveTag, 0) != 0) {
+  // Trimmed as a view: an archive is the largest text the program holds, and is not copied.
+  std::string_view trimmed(text);
+  while (!trimmed.empty() && static_cast<unsigned char>(trimmed.front()) <= ' ') trimmed.remove_prefix(1);
+  while (!trimmed.empty() && static_cast<unsigned char>(trimmed.back()) <= ' ') trimmed.remove_suffix(1);
+  if (trimmed.substr(0, kArchiveTag.size()) != kArchiveTag) {
     error = "This file is not a valid Orvane backup copy.";
     return false;
   }
@@ -71,13 +75,13 @@ bool OpenArchive(const std::string& text, const std::string& passphrase, std::st
     error = "This backup file appears incomplete.";
     return false;
   }
-  const std::string saltText = trimmed.substr(kArchiveTag.size(), first - kArchiveTag.size());
-  const std::string ivText = trimmed.substr(first + 1, second - first - 1);
-  const std::string macText = trimmed.substr(second + 1, third - second - 1);
+  const std::string_view saltText = trimmed.substr(kArchiveTag.size(), first - kArchiveTag.size());
+  const std::string_view ivText = trimmed.substr(first + 1, second - first - 1);
+  const std::string_view macText = trimmed.substr(second + 1, third - second - 1);
   std::string salt, iv, ciphertext;
   if (saltText.size() != kSaltHexLength || ivText.size() != kSaltHexLength ||
       macText.size() != kMacHexLength || !HexDecode(saltText, salt) || !HexDecode(ivText, iv) ||
-      !Base64Decode(std::string_view(trimmed).substr(third + 1), ciphertext)) {
+      !Base64Decode(trimmed.substr(third + 1), ciphertext)) {
     error = "This backup file appears damaged or incomplete.";
     return false;
   }
@@ -86,16 +90,19 @@ bool OpenArchive(const std::string& text, const std::string& passphrase, std::st
     error = "Incorrect backup password or damaged backup file.";
     return false;
   }
-  plain = KeystreamXor(keys.encryption, iv, ciphertext);
+  KeystreamXorInPlace(keys.encryption, iv, ciphertext);
+  plain = std::move(ciphertext);
   return true;
 }
 
-bool UnpackArchive(const std::string& archive, const std::string& passphrase,
+bool UnpackArchive(std::string archive, const std::string& passphrase,
                    const std::string& appSlug, TUnpackedArchive& unpacked, int& status,
                    std::string& error) {
   unpacked = {};
   std::string plain;
-  if (!OpenArchive(archive, passphrase, plain, error)) {
+  const bool opened = OpenArchive(archive, passphrase, plain, error);
+  archive = {};
+  if (!opened) {
     status = 403;
     return false;
   }
@@ -178,7 +185,7 @@ std::string BuildManifest(const std::string& dataDir, const std::string& appSlug
     text += "{\"name\":" + Literal(name) + ",\"kind\":" + Literal(kind) +
             ",\"size\":" + std::to_string(bytes.size()) + ",\"sha256\":\"" +
             HexEncode(Sha256Bytes(bytes)) + "\",\"dataBase64\":\"";
-    text += Base64Encode(bytes);
+    Base64Append(bytes, text);
     text += "\"}";
   }
   text += "]}";

@@ -41,8 +41,8 @@ struct TUnpackedArchive {
 // Opens an archive and verifies every usable entry against its digest before anything is
 // written: false with the HTTP status and the user's message for every refusal (403 for the
 // archive's own checks, 422 for a bad manifest, another application's archive or a damaged
-// entry). `appSlug` is this application's.
-bool UnpackArchive(const std::string& archive, const std::string& passphrase,
+// entry). `appSlug` is this application's; the archive is consumed.
+bool UnpackArchive(std::string archive, const std::string& passphrase,
                    const std::string& appSlug, TUnpackedArchive& unpacked, int& status,
                    std::string& error);
 

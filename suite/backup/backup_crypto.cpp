@@ -27,6 +27,11 @@ TBackupKeys DeriveBackupKeys(std::string_view passphrase, std::string_view salt)
 
 std::string KeystreamXor(std::string_view key, std::string_view iv, std::string_view data) {
   std::string out(data);
+  KeystreamXorInPlace(key, iv, out);
+  return out;
+}
+
+void KeystreamXorInPlace(std::string_view key, std::string_view iv, std::string& out) {
   std::string block(key);
   block.append(iv);
   const size_t prefix = block.size();
@@ -39,7 +44,6 @@ std::string KeystreamXor(std::string_view key, std::string_view iv, std::string_
     const size_t end = std::min(out.size(), position + kBlockSize);
     for (size_t i = position; i < end; ++i) out[i] ^= stream[i - position];
   }
-  return out;
 }
 
 std::string ArchiveMac(std::string_view macKey, std::string_view salt, std::string_view iv,

@@ -27,6 +27,8 @@ TBackupKeys DeriveBackupKeys(std::string_view passphrase, std::string_view salt)
 // XORs the data with the keystream SHA-256(E ‖ V ‖ block number as 8 big-endian bytes), block
 // by block of 32 bytes. The same call encrypts and decrypts.
 std::string KeystreamXor(std::string_view key, std::string_view iv, std::string_view data);
+// The same, on the data where it lies (whole archives are not copied for it).
+void KeystreamXorInPlace(std::string_view key, std::string_view iv, std::string& data);
 
 // HMAC-SHA-256 under M of the tag ‖ salt ‖ IV ‖ ciphertext, as 64 lower-case hex digits.
 std::string ArchiveMac(std::string_view macKey, std::string_view salt, std::string_view iv,

@@ -83,8 +83,7 @@ TOrvaneManager::TJsonAnswer TOrvaneManager::RestoreBackup(const TJson& request) 
   int status = 0;
   std::string error;
   const bool opened =
-      backup::UnpackArchive(archive, passphrase, appSlug_, unpacked, status, error);
-  archive = {};
+      backup::UnpackArchive(std::move(archive), passphrase, appSlug_, unpacked, status, error);
   if (!opened) return {status, FailureJson(error)};
 
   try {

@@ -101,11 +101,17 @@ bool HexDecode(std::string_view text, std::string& bytes) {
 }
 
 std::string Base64Encode(std::string_view bytes) {
-  std::string text(4 * ((bytes.size() + 2) / 3), '\0');
-  const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()),
-                                      Bytes(bytes), static_cast<int>(bytes.size()));
-  text.resize(static_cast<size_t>(written));
+  std::string text;
+  Base64Append(bytes, text);
   return text;
+}
+
+void Base64Append(std::string_view bytes, std::string& out) {
+  const size_t start = out.size();
+  out.resize(start + 4 * ((bytes.size() + 2) / 3));
+  const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()) + start,
+                                      Bytes(bytes), static_cast<int>(bytes.size()));
+  out.resize(start + static_cast<size_t>(written));
 }
 
 bool Base64Decode(std::string_view text, std::string& bytes) {

@@ -44,6 +44,8 @@ std::string HexEncode(std::string_view bytes);
 bool HexDecode(std::string_view text, std::string& bytes);
 
 std::string Base64Encode(std::string_view bytes);
+// Appends the Base64 form of the bytes to `out`, with no copy in between (large payloads).
+void Base64Append(std::string_view bytes, std::string& out);
 // False, with `bytes` emptied, unless the text is Base64 of the standard alphabet with "="
 // padding and a length that is a multiple of 4 (an empty text decodes to nothing).
 bool Base64Decode(std::string_view text, std::string& bytes);

@@ -143,6 +143,7 @@ TEST_F(BackupCrash, ARestoreKilledAtAnyMomentLeavesOneWholeState) {
   const std::string archiveA = Backup(program_);
   ASSERT_NE(stateA, stateB);
 
+  int answered = 0;
   for (int round = 1; round <= rounds; ++round) {
     std::atomic<int> restores{0};
     std::thread client([&] {
@@ -158,6 +159,7 @@ TEST_F(BackupCrash, ARestoreKilledAtAnyMomentLeavesOneWholeState) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100 + rng() % 1500));
     program_.Kill();
     client.join();
+    answered += restores;
     SCOPED_TRACE("kill " + std::to_string(round) + " after " + std::to_string(restores) +
                  " restores");
     ASSERT_EQ(IntegrityCheck(dbPath_), "ok");
@@ -168,6 +170,8 @@ TEST_F(BackupCrash, ARestoreKilledAtAnyMomentLeavesOneWholeState) {
     const Json served = Json::parse(HttpGet(program_.Url("/api/state")).body, nullptr, false);
     EXPECT_EQ(served["kpis"]["memberCount"].get<int64_t>(), state.first);
   }
+  std::printf("backup crash: %d restores answered across %d kills\n", answered, rounds);
+  EXPECT_GT(answered, 0) << "no restore finished before the kills: the kills test nothing";
 }
 
 TEST_F(BackupCrash, ABackupKilledMidwayLeavesNoDamagedArchive) {
