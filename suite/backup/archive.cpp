@@ -38,6 +38,39 @@ std::string UsableName(const nlohmann::json& entry) {
   return slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
 }
 
+// Moves each file's Base64 text out of the manifest before it is parsed, leaving its index in its
+// place as a number, so the parser never holds the payloads a second time. Base64 holds no
+// quote or backslash, so the text ends at the next quote; a manifest written otherwise is
+// parsed as it stands.
+std::vector<std::string> TakePayloads(std::string& text) {
+  static const std::string key = "\"dataBase64\":\"";
+  std::vector<std::string> payloads;
+  std::string rest;
+  size_t from = 0;
+  for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, from)) {
+    const size_t start = at + key.size();
+    const size_t end = text.find('"', start);
+    if (end == std::string::npos) break;
+    rest.append(text, from, start - 1 - from);
+    rest += std::to_string(payloads.size());
+    payloads.push_back(text.substr(start, end - start));
+    from = end + 1;
+  }
+  if (payloads.empty()) return payloads;
+  rest.append(text, from, std::string::npos);
+  text = std::move(rest);
+  return payloads;
+}
+
+// An entry's Base64 text: taken out before parsing (an index), or as the manifest has it.
+std::string PayloadOf(const nlohmann::json& entry, std::vector<std::string>& payloads) {
+  const auto found = entry.find("dataBase64");
+  if (found != entry.end() && found->is_number_unsigned() &&
+      found->get<size_t>() < payloads.size())
+    return std::move(payloads[found->get<size_t>()]);
+  return found != entry.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
 std::string TextOf(const nlohmann::json& object, const char* name) {
   const auto found = object.find(name);
   return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
@@ -107,6 +140,7 @@ bool UnpackArchive(std::string archive, const std::string& passphrase,
     return false;
   }
   status = 422;
+  std::vector<std::string> payloads = TakePayloads(plain);
   nlohmann::json manifest = nlohmann::json::parse(plain, nullptr, false);
   plain = {};
   if (!manifest.is_object()) {
@@ -132,7 +166,7 @@ bool UnpackArchive(std::string archive, const std::string& passphrase,
     const std::string name = UsableName(entry);
     if (name.empty()) continue;
     TPackedFile file{name, tandaro::text::LowerAscii(tandaro::text::Trim(TextOf(entry, "kind"))), {}};
-    if (!Base64Decode(TextOf(entry, "dataBase64"), file.bytes)) {
+    if (!Base64Decode(PayloadOf(entry, payloads), file.bytes)) {
       error = "This backup file appears damaged (" + name + ").";
       return false;
     }

@@ -3,6 +3,7 @@
 #include <openssl/core_names.h>
 #include <openssl/params.h>
 #include <openssl/rand.h>
+#include <openssl/sha.h>
 
 #include <stdexcept>
 
@@ -41,11 +42,11 @@ std::string TSha256::Final() {
 }
 
 std::string Sha256Bytes(std::string_view bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  if (EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha256(), nullptr) != 1)
-    throw std::runtime_error("SHA-256 is not available.");
-  return std::string(reinterpret_cast<const char*>(digest), size);
+  // The one-shot form: the keystream takes a digest per 32 bytes of an archive, and the
+  // provider look-up of the EVP interface would cost more than the digest itself.
+  unsigned char digest[SHA256_DIGEST_LENGTH];
+  SHA256(Bytes(bytes), bytes.size(), digest);
+  return std::string(reinterpret_cast<const char*>(digest), sizeof digest);
 }
 
 std::string HmacSha256(std::string_view key, std::initializer_list<std::string_view> message) {

@@ -113,20 +113,24 @@ TEST(BackupArchive, UnpackingRefusesBeforeAnythingIsKept) {
 TEST(BackupArchive, UnpackingKeepsUsableEntriesUnderTheirLastName) {
   auto unchecked = Entry("notes.json", "{\"n\":1}");
   unchecked["sha256"] = "";
-  const std::string manifest =
+  const std::string compact =
       Manifest({Entry("C:\\old\\data/orvane_rbac.json", "{\"r\":1}"), Entry("../evil.json", "{}"),
                 Entry("  ", "{}"), unchecked}, "");
-  TUnpackedArchive unpacked;
-  int status = 0;
-  std::string error;
-  ASSERT_TRUE(UnpackArchive(SealArchive(manifest, kPassphrase), kPassphrase, "tandaro", unpacked,
-                            status, error))
-      << error;
-  ASSERT_EQ(unpacked.files.size(), 2u);
-  EXPECT_EQ(unpacked.files[0].name, "orvane_rbac.json");
-  EXPECT_EQ(unpacked.files[0].bytes, "{\"r\":1}");
-  EXPECT_EQ(unpacked.files[1].name, "notes.json");
-  EXPECT_EQ(unpacked.createdAt, "2025-03-05 14:07:33");
+  // As this program writes manifests, and spaced out as another writer might.
+  for (const std::string& manifest : {compact, nlohmann::ordered_json::parse(compact).dump(2)}) {
+    TUnpackedArchive unpacked;
+    int status = 0;
+    std::string error;
+    ASSERT_TRUE(UnpackArchive(SealArchive(manifest, kPassphrase), kPassphrase, "tandaro",
+                              unpacked, status, error))
+        << error;
+    ASSERT_EQ(unpacked.files.size(), 2u);
+    EXPECT_EQ(unpacked.files[0].name, "orvane_rbac.json");
+    EXPECT_EQ(unpacked.files[0].bytes, "{\"r\":1}");
+    EXPECT_EQ(unpacked.files[1].name, "notes.json");
+    EXPECT_EQ(unpacked.files[1].bytes, "{\"n\":1}");
+    EXPECT_EQ(unpacked.createdAt, "2025-03-05 14:07:33");
+  }
 }
 
 TEST(BackupArchive, PacksTheDatabaseAndFrameworkFilesOnly) {
