@@ -9,8 +9,10 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/launcher.h"
+#include "app/open_backup.h"
 #include "app/program.h"
 #include "platform/environment.h"
 #include "platform/paths.h"
@@ -60,6 +62,8 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  if (tandaro::app::WantsOpenBackup(arguments)) return tandaro::app::OpenBackup(arguments);
   try {
     return Run(argc, argv);
   } catch (const std::exception& e) {

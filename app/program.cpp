@@ -1,5 +1,6 @@
 #include "app/program.h"
 
+#include "ledger/database_copy.h"
 #include "platform/paths.h"
 
 namespace tandaro::app {
@@ -7,6 +8,17 @@ namespace tandaro::app {
 void TLedgerPort::RunExclusive(const std::function<void()>& step) {
   auto lock = host_.Lock();
   step();
+}
+
+bool TLedgerPort::SnapshotDatabase(const std::string& dbPath, const std::string& tempFolder,
+                                   std::string& bytes) {
+  return tandaro::ledger::SnapshotDatabase(dbPath, tempFolder, bytes);
+}
+
+bool TLedgerPort::RestoreDatabase(const std::string& dbPath, const std::string& tempFolder,
+                                  const std::string& bytes, std::string& error) {
+  auto lock = host_.Lock();
+  return host_.RestoreDatabaseFile(dbPath, tempFolder, bytes, error);
 }
 
 TProgram::TProgram(const std::string& appDir, uint16_t port, unsigned idleTimeoutSeconds)

@@ -15,11 +15,16 @@
 
 namespace tandaro::app {
 
-// The framework's way into the ledger: every step runs under the host's request lock.
+// The framework's way into the ledger: every step, and every restore, runs under the host's
+// request lock.
 class TLedgerPort : public ILedgerPort {
  public:
   explicit TLedgerPort(TLedgerHost& host) : host_(host) {}
   void RunExclusive(const std::function<void()>& step) override;
+  bool SnapshotDatabase(const std::string& dbPath, const std::string& tempFolder,
+                        std::string& bytes) override;
+  bool RestoreDatabase(const std::string& dbPath, const std::string& tempFolder,
+                       const std::string& bytes, std::string& error) override;
 
  private:
   TLedgerHost& host_;

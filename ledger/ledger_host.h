@@ -27,6 +27,13 @@ class TLedgerHost {
 
   const std::string& DatabasePath() const { return path_; }
 
+  // Restores a database copy into the file at `path` (tandaro::ledger::RestoreDatabase). Call it
+  // with Lock() held. The store's own file is only ever restored in place: a copy that would
+  // have to replace the file whole (its tables do not fit) is refused with a message, so no
+  // file is replaced under the open connection.
+  bool RestoreDatabaseFile(const std::string& path, const std::string& tempFolder,
+                           const std::string& bytes, std::string& error);
+
  private:
   std::string path_;
   std::mutex lock_;

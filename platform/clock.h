@@ -2,6 +2,7 @@
 // read it, so tests can fix it at any moment (for example a second before New Year).
 #pragma once
 
+#include <cstdint>
 #include <ctime>
 #include <string>
 
@@ -20,6 +21,9 @@ PreciseTime NowPrecise();
 
 // Formats "now" with strftime-style patterns, e.g. "%Y-%m-%d %H:%M:%S".
 std::string NowText(const char* pattern);
+
+// Formats a Unix time (seconds) as local time with strftime-style patterns.
+std::string LocalTimeText(int64_t unixSeconds, const char* pattern);
 
 // Fixes "now" at the given local date and time until ResetNow() is called.
 void SetNow(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);

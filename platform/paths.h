@@ -41,9 +41,28 @@ std::optional<FileStamp> StampOf(const std::string& path);
 // cannot be read.
 std::vector<std::string> FileNamesIn(const std::string& dir);
 
+// The names of the folders directly in a folder (links followed), sorted; empty when it cannot
+// be read.
+std::vector<std::string> FolderNamesIn(const std::string& dir);
+
 // The real path of `relative` under `folder` when, after resolving links, it is a regular file
 // inside that folder's real path; "" otherwise (outside, missing, a folder, a device).
 std::string RegularFileInside(const std::string& folder, const std::string& relative);
+
+// Removes a file; a missing file counts as removed. Returns false when it could not be removed.
+bool RemoveFile(const std::string& path);
+
+// Whether two paths name the same place once "." and ".." are folded and a trailing "/" is
+// ignored (no links are followed; neither needs to exist).
+bool SamePath(const std::string& a, const std::string& b);
+
+// A regular file's size and its modification time as local "yyyy-mm-dd hh:nn:ss"; nothing when
+// the file is missing.
+struct FileFacts {
+  uint64_t size = 0;
+  std::string modifiedAt;
+};
+std::optional<FileFacts> FactsOf(const std::string& path);
 
 // Makes the folder the process's working folder. Returns false when it cannot.
 bool ChangeWorkingFolder(const std::string& dir);

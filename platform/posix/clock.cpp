@@ -43,6 +43,15 @@ std::string NowText(const char* pattern) {
   return std::string(buf, n);
 }
 
+std::string LocalTimeText(int64_t unixSeconds, const char* pattern) {
+  const std::time_t t = static_cast<std::time_t>(unixSeconds);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char buf[128];
+  const size_t n = std::strftime(buf, sizeof buf, pattern, &tm);
+  return std::string(buf, n);
+}
+
 void SetNow(int year, int month, int day, int hour, int minute, int second) {
   std::tm tm{};
   tm.tm_year = year - 1900;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -64,6 +65,16 @@ std::vector<std::string> FileNamesIn(const std::string& dir) {
   return names;
 }
 
+std::vector<std::string> FolderNamesIn(const std::string& dir) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+    if (entry.is_directory(ec)) names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 std::string RegularFileInside(const std::string& folder, const std::string& relative) {
   if (relative.empty() || relative.front() == '/' || relative.find('\0') != std::string::npos)
     return {};
@@ -79,6 +90,35 @@ std::string RegularFileInside(const std::string& folder, const std::string& rela
     if (t == target.end() || *r != *t) return {};
   }
   return target.string();
+}
+
+bool RemoveFile(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::remove(path, ec);
+  return !ec;
+}
+
+bool SamePath(const std::string& a, const std::string& b) {
+  const auto normal = [](const std::string& path) {
+    std::string text = std::filesystem::path(path).lexically_normal().string();
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    return text;
+  };
+  return normal(a) == normal(b);
+}
+
+std::optional<FileFacts> FactsOf(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  FileFacts facts;
+  facts.size = static_cast<uint64_t>(info.st_size);
+  std::tm local{};
+  if (localtime_r(&info.st_mtime, &local)) {
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    facts.modifiedAt = text;
+  }
+  return facts;
 }
 
 bool ChangeWorkingFolder(const std::string& dir) { return ::chdir(dir.c_str()) == 0; }

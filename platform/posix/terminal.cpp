@@ -1,6 +1,7 @@
 #include "platform/terminal.h"
 
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace tandaro::terminal {
@@ -18,6 +19,26 @@ LineResult ReadLine(int milliseconds, std::string& line) {
   line.assign(buf, static_cast<size_t>(n));
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
   return LineResult::kLine;
+}
+
+bool ReadHiddenLine(std::string& line) {
+  line.clear();
+  termios saved {};
+  const bool terminal = ::tcgetattr(STDIN_FILENO, &saved) == 0;
+  if (terminal) {
+    termios quiet = saved;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+  }
+  bool got = false;
+  char c = 0;
+  while (::read(STDIN_FILENO, &c, 1) == 1) {
+    got = true;
+    if (c == '\n') break;
+    if (c != '\r') line += c;
+  }
+  if (terminal) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+  return got;
 }
 
 }  // namespace tandaro::terminal

@@ -2,26 +2,13 @@
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
-#include <openssl/rand.h>
 
 #include <stdexcept>
 
 #include "base/text_util.h"
+#include "suite/core/digest.h"
 
 namespace tandaro::suite::access {
-namespace {
-
-std::string Hex(const unsigned char* bytes, size_t size, const char* digits) {
-  std::string hex;
-  hex.reserve(size * 2);
-  for (size_t i = 0; i < size; ++i) {
-    hex += digits[bytes[i] >> 4];
-    hex += digits[bytes[i] & 0x0f];
-  }
-  return hex;
-}
-
-}  // namespace
 
 std::string PinHash(std::string_view appSlug, std::string_view userId, std::string_view pin) {
   const std::string secret = tandaro::text::Trim(pin);
@@ -34,7 +21,7 @@ std::string PinHash(std::string_view appSlug, std::string_view userId, std::stri
                         static_cast<int>(salt.size()), kPinHashIterations, EVP_sha256(),
                         sizeof key, key) != 1)
     throw std::runtime_error("The PIN could not be checked.");
-  return Hex(key, sizeof key, "0123456789abcdef");
+  return HexEncode(std::string_view(reinterpret_cast<const char*>(key), sizeof key));
 }
 
 bool PinHashesEqual(std::string_view a, std::string_view b) {
@@ -42,10 +29,7 @@ bool PinHashesEqual(std::string_view a, std::string_view b) {
 }
 
 std::string NewSessionToken() {
-  unsigned char bytes[12];
-  if (RAND_bytes(bytes, sizeof bytes) != 1)
-    throw std::runtime_error("No random bytes are available for a session.");
-  return "ORVSESS-" + Hex(bytes, sizeof bytes, "0123456789ABCDEF");
+  return "ORVSESS-" + tandaro::text::UpperAscii(HexEncode(RandomBytes(12)));
 }
 
 }  // namespace tandaro::suite::access

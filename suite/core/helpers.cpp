@@ -1,58 +1,26 @@
 #include "suite/core/helpers.h"
 
-#include <openssl/evp.h>
-
-#include <memory>
-#include <stdexcept>
 #include <vector>
 
 #include "base/text_util.h"
 #include "platform/paths.h"
+#include "suite/core/digest.h"
 
 namespace tandaro::suite {
 namespace {
 
-constexpr char kHexLower[] = "0123456789abcdef";
 constexpr char kHexUpper[] = "0123456789ABCDEF";
-
-// One SHA-256 computation fed piece by piece.
-class Sha256 {
- public:
-  Sha256() : context_(EVP_MD_CTX_new(), &EVP_MD_CTX_free) {
-    if (!context_ || EVP_DigestInit_ex(context_.get(), EVP_sha256(), nullptr) != 1)
-      throw std::runtime_error("SHA-256 is not available.");
-  }
-  void Add(const void* data, size_t size) { EVP_DigestUpdate(context_.get(), data, size); }
-  std::string Hex() {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    EVP_DigestFinal_ex(context_.get(), digest, &size);
-    std::string hex;
-    for (unsigned int i = 0; i < size; ++i) {
-      hex += kHexLower[digest[i] >> 4];
-      hex += kHexLower[digest[i] & 0x0f];
-    }
-    return hex;
-  }
-
- private:
-  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context_;
-};
 
 }  // namespace
 
-std::string Sha256Hex(std::string_view bytes) {
-  Sha256 sha;
-  sha.Add(bytes.data(), bytes.size());
-  return sha.Hex();
-}
+std::string Sha256Hex(std::string_view bytes) { return HexEncode(Sha256Bytes(bytes)); }
 
 std::string FileSha256Hex(const std::string& path) {
-  Sha256 sha;
+  TSha256 sha;
   if (!tandaro::paths::ReadFileInChunks(
-          path, [&](const char* data, size_t size) { sha.Add(data, size); }))
+          path, [&](const char* data, size_t size) { sha.Add(std::string_view(data, size)); }))
     return {};
-  return sha.Hex();
+  return HexEncode(sha.Final());
 }
 
 std::string MaskSecret(std::string_view secret) {
@@ -95,16 +63,6 @@ std::string XmlEscape(std::string_view text) {
       default: out += c;
     }
   }
-  return out;
-}
-
-std::string Base64Encode(std::string_view bytes) {
-  std::string out(4 * ((bytes.size() + 2) / 3), '\0');
-  const int written =
-      EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                      reinterpret_cast<const unsigned char*>(bytes.data()),
-                      static_cast<int>(bytes.size()));
-  out.resize(static_cast<size_t>(written));
   return out;
 }
 

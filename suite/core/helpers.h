@@ -23,9 +23,6 @@ std::string UrlEncode(std::string_view text);
 // Escapes & < > " and ' for XML text and attribute values.
 std::string XmlEscape(std::string_view text);
 
-// Standard Base64 of the bytes, padded, on one line.
-std::string Base64Encode(std::string_view bytes);
-
 // The characters 0-9 of the text, in order.
 std::string DigitsOnly(std::string_view text);
 

@@ -28,6 +28,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "http/dispatcher.h"
@@ -115,6 +116,32 @@ class TOrvaneManager : public IRequestDispatcher {
     exitProcess_ = std::move(exitProcess);
   }
 
+  // ---- Backups: archives, restore, schedule, destinations and the remote vault ----
+  // Each answers an HTTP status and the JSON text of its answer.
+  using TJsonAnswer = std::pair<int, std::string>;
+
+  // Packs the data folder into an archive sealed with the passphrase and writes it to the local
+  // folder, then to the network folder and the vault when set; given values win over the
+  // stored configuration, empty ones fall back to it. The outcome is recorded in the
+  // configuration and notified. includeData adds the archive as "dataBase64".
+  TJsonAnswer RunBackup(const std::string& passphrase, const std::string& localFolder,
+                        const std::string& networkFolder, bool scheduled, bool includeData,
+                        const std::string& cloudEmail, bool uploadToCloud);
+  // Restores an archive given as "dataBase64" or "filePath" with "passphrase" (the stored one
+  // when shorter than 4 characters). Nothing is written until every entry has been verified;
+  // databases are restored in place through the ledger port.
+  TJsonAnswer RestoreBackup(const TJson& request);
+  TJsonAnswer BackupStatus();
+  TJsonAnswer SaveBackupConfig(const TJson& request);
+  TJsonAnswer PickBackupFolder(const TJson& request);
+  TJsonAnswer DownloadArchive(const std::string& file, const std::string& source);
+  TJsonAnswer VaultStatus(const TJson& request);
+  TJsonAnswer VaultRestore(const TJson& request);
+  TJsonAnswer VaultDelete(const TJson& request);
+  // The scheduler's backup step: starts a scheduled run when automatic backups are on, a
+  // passphrase is stored and the next run's time has come (moving that time on first).
+  void CheckBackupSchedule();
+
  private:
   using Handler = void (TOrvaneManager::*)(const THttpRequest&, const TJson& body,
                                            THttpResponse&);
@@ -142,6 +169,26 @@ class TOrvaneManager : public IRequestDispatcher {
                          THttpResponse& response);
   void HandleRestartUpdate(const THttpRequest& request, const TJson& body,
                            THttpResponse& response);
+  // The backup routes.
+  void HandleBackupStatus(const THttpRequest& request, const TJson& body, THttpResponse& response);
+  void HandleBackupDownload(const THttpRequest& request, const TJson& body,
+                            THttpResponse& response);
+  void HandleBackupConfig(const THttpRequest& request, const TJson& body, THttpResponse& response);
+  void HandlePickBackupFolder(const THttpRequest& request, const TJson& body,
+                              THttpResponse& response);
+  void HandleBackupRunNow(const THttpRequest& request, const TJson& body, THttpResponse& response);
+  void HandleBackupRestore(const THttpRequest& request, const TJson& body,
+                           THttpResponse& response);
+  void HandleVaultStatus(const THttpRequest& request, const TJson& body, THttpResponse& response);
+  void HandleVaultRestore(const THttpRequest& request, const TJson& body, THttpResponse& response);
+  void HandleVaultDelete(const THttpRequest& request, const TJson& body, THttpResponse& response);
+  // Uploads an archive to the vault; false with the user's message when it did not land.
+  bool VaultUpload(const std::string& fileName, const std::string& cloudEmail,
+                   const std::string& passphrase, const std::string& archive, std::string& error);
+  // Database entries through the ledger port (request lock), JSON files under the manager lock.
+  bool RestoreDataFile(const std::string& name, bool database, const std::string& bytes,
+                       std::string& error);
+
   // The information answer's text, built with the manager lock held.
   std::string BuildInfoJson();
 
@@ -169,7 +216,6 @@ class TOrvaneManager : public IRequestDispatcher {
   bool WaitForStop(std::chrono::milliseconds time);
 
   // The seams the later features fill; until then they do nothing.
-  void CheckBackupSchedule();   // the backup schedule (backups)
   void ResendUnsentTickets();   // support tickets not yet delivered (support tickets)
   void PushTeamSyncIfEnabled(); // the team cloud push when sync is set up (team sync)
   void CheckForUpdate();        // the update manifest (software updates)

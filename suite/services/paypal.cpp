@@ -7,6 +7,7 @@
 #include "http/request_members.h"
 #include "http/senders.h"
 #include "suite/core/browser_url.h"
+#include "suite/core/digest.h"
 #include "suite/core/helpers.h"
 #include "suite/core/uorvane.h"
 #include "suite/services/gateway_json.h"
