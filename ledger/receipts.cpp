@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "base/text_util.h"
+#include "ledger/correction_sql.h"
 #include "ledger/receipt_post.h"
 #include "ledger/receipt_split.h"
 #include "ledger/udb.h"
@@ -144,9 +145,9 @@ void TChamaDB::NextReceiptNo(std::string& receiptNo) {
 
 bool TChamaDB::LoadReceipt(const std::string& receiptNo, TChamaReceiptRecord& r) {
   r = TChamaReceiptRecord{};
-  auto q = conn_.Prepare(
-      "SELECT r.*, m.member_no, m.full_name FROM member_receipts r JOIN members m ON m.id = "
-      "r.member_id WHERE r.receipt_no = :rno LIMIT 1;");
+  auto q = conn_.Prepare("SELECT r.*, m.member_no, m.full_name" RECEIPT_CORRECTION_COLUMNS
+                         " FROM member_receipts r JOIN members m ON m.id = r.member_id"
+                         RECEIPT_CORRECTION_JOINS " WHERE r.receipt_no = :rno LIMIT 1;");
   q.Bind(":rno", Trim(receiptNo)).Open();
   if (q.Eof()) return false;
   r.id = q.Int("id");
@@ -155,7 +156,7 @@ bool TChamaDB::LoadReceipt(const std::string& receiptNo, TChamaReceiptRecord& r)
   r.member_no = q.Text("member_no");
   r.full_name = q.Text("full_name");
   r.payment_mode = q.Text("payment_mode");
-  r.ref_code = q.Text("ref_code");
+  r.ref_code = q.Text("code_shown");
   r.shares_paid_kes = q.Float("shares_paid_kes");
   r.welfare_paid_kes = q.Float("welfare_paid_kes");
   r.loan_repaid_kes = q.Float("loan_repaid_kes");
@@ -166,6 +167,9 @@ bool TChamaDB::LoadReceipt(const std::string& receiptNo, TChamaReceiptRecord& r)
   r.loan_bal_after_kes = q.Float("loan_bal_after_kes");
   r.notes = q.Text("notes");
   r.created_at = q.Text("created_at");
+  r.reversal_of = q.Text("reversal_of");
+  r.reversed_by = q.Text("reversed_by");
+  r.reversed_reason = q.Text("reversed_reason");
   return true;
 }
 
