@@ -80,6 +80,17 @@ bool PostReceiptRows(TChamaDB& db, const ReceiptInput& in, std::string& receiptN
   }
   const ReceiptSplit split = SplitReceipt(parts, loan);
   const double newShares = oldShares + split.shares;
+  // The member's loan balance after the receipt. A member has two active loans only when a
+  // reversal made a cleared loan active again after a newer one was issued; when the receipt
+  // clears the older, the newer one's balance is what the member still owes.
+  double memberLoanBalance = split.loanBalanceAfter;
+  if (loan.present && split.loanCleared) {
+    auto q = db.Prepare(
+        "SELECT balance_due_kes FROM loans WHERE member_id = :id AND status = 'ACTIVE' AND id <> "
+        ":lid ORDER BY id ASC LIMIT 1;");
+    q.Bind(":id", in.memberId).Bind(":lid", loanId).Open();
+    if (!q.Eof()) memberLoanBalance = q.Float("balance_due_kes");
+  }
 
   {
     auto q = db.Prepare("SELECT COALESCE(MAX(id), 0) + 1 AS nxt FROM member_receipts;");
@@ -104,7 +115,7 @@ bool PostReceiptRows(TChamaDB& db, const ReceiptInput& in, std::string& receiptN
       .Bind(":sh", newShares)
       .Bind(":wf", oldWelfare + split.welfare)
       .Bind(":fn", oldFines + split.fines)
-      .Bind(":lbal", split.loanBalanceAfter)
+      .Bind(":lbal", memberLoanBalance)
       .Bind(":mid", in.memberId)
       .Execute();
   auto ins = db.Prepare(
@@ -123,7 +134,7 @@ bool PostReceiptRows(TChamaDB& db, const ReceiptInput& in, std::string& receiptN
       .Bind(":fn", split.fines)
       .Bind(":tot", split.total)
       .Bind(":sha", newShares)
-      .Bind(":lba", split.loanBalanceAfter)
+      .Bind(":lba", memberLoanBalance)
       .Bind(":nt", Trim(in.notes))
       .Bind(":ts", stamp);
   if (ref.empty()) {

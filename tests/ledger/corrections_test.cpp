@@ -303,6 +303,24 @@ TEST_F(CorrectionTest, ReversingAnEarlierRepaymentKeepsTheLoanEqualToItsReceipts
   ExpectLoansEqualTheirReceipts(db());
 }
 
+TEST_F(CorrectionTest, ALoanActiveAgainBesideANewerOneKeepsTheMemberOwing) {
+  Books b{db()};
+  b.wanjiku = AddMember("CHM001", "Wanjiku Kamau", 20000);
+  b.otieno = AddMember("CHM002", "Otieno Odhiambo", 35000);
+  IssueLoan(b, 10000);  // 11,500 to repay
+  const std::string clearing = Post(b, b.wanjiku, "CASH", "", 0, 0, 11500, 0);
+  IssueLoan(b, 5000);  // allowed: nothing owed; 5,750 to repay
+  Reverse(b, clearing);
+  EXPECT_DOUBLE_EQ(MemberFloat(b.wanjiku, "active_loan_bal_kes"), 11500);  // the older loan
+  // Clearing the older loan leaves the newer one owed, so a third loan is still refused.
+  Post(b, b.wanjiku, "CASH", "", 0, 0, 11500, 0);
+  EXPECT_DOUBLE_EQ(MemberFloat(b.wanjiku, "active_loan_bal_kes"), 5750);
+  TLoanRecord loan;
+  std::string msg;
+  EXPECT_FALSE(db().IssueLoan(b.wanjiku, 100, 5, 1, 0, 0, "", loan, msg));
+  ExpectLoansEqualTheirReceipts(db());
+}
+
 TEST_F(CorrectionTest, RefusalsChangeNothing) {
   Books b{db()};
   b.wanjiku = AddMember("CHM001", "Wanjiku Kamau", 20000);

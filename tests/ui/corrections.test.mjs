@@ -10,9 +10,9 @@ async function seed(url) {
     { memberNo: "T001", fullName: "Wanjiku Kariuki", openingShares: 20000, openingWelfare: 1000 },
     { memberNo: "T002", fullName: "Juma Hassan", openingShares: 15000 }]);
   const posted = await apiPost(url, "api/receipt", { memberId: 1, paymentMode: "M-Pesa Paybill", refCode: "QK9AAA0001", sharesKES: 99999, finesKES: 1 });
-  const loan = await apiPost(url, "api/loan", { memberId: 2, principalKES: 30000 });
+  const loan = await apiPost(url, "api/loan", { memberId: 2, principalKES: 30000, guarantor1Id: 1 });
   const fine = await apiPost(url, "api/meeting-fine", { memberId: 1, entryKind: "Absent Fine", amountKES: 500 });
-  if (!posted.ok || !loan.ok || !fine.ok) throw new Error("seeding failed");
+  for (const answer of [posted, loan, fine]) if (!answer.ok) throw new Error("seeding: " + answer.error);
 }
 
 for (const [name, viewport] of [["desktop", DESKTOP], ["phone", PHONE]]) {
@@ -26,7 +26,6 @@ for (const [name, viewport] of [["desktop", DESKTOP], ["phone", PHONE]]) {
     after(() => session?.close());
 
     it("reverses a receipt after asking why, shows the reversal receipt and marks both", async () => {
-      const before = (await apiState(ledger.url)).kpis;
       await go(page, "receipts");
       const row = page.locator("#receipt-table tbody tr", { hasText: "CHM-2026-0001" });
       await row.getByRole("button", { name: "Reverse" }).click();
@@ -47,8 +46,9 @@ for (const [name, viewport] of [["desktop", DESKTOP], ["phone", PHONE]]) {
       const original = page.locator("#receipt-table tbody tr", { hasText: "CHM-2026-0001" }).last();
       assert.match(await original.innerText(), /reversed/);
       assert.equal(await original.getByRole("button", { name: "Reverse" }).count(), 0, "a reversed receipt offers no second reversal");
-      const after = (await apiState(ledger.url)).kpis;
-      assert.deepEqual(after, before);
+      // The books are as if the 100,000 had never been posted.
+      const { kpis } = await apiState(ledger.url);
+      assert.deepEqual([kpis.totalSharesKES, kpis.totalFinesKES, kpis.mpesaInKES, kpis.receiptCount], [35000, 500, 0, 0]);
       await screenshot(page, `corrections-receipt-${name}`);
     });
 
