@@ -113,7 +113,8 @@ ReceiptWording WordingFor(const TChamaReceiptRecord& r) {
   ReceiptWording w;
   if (!r.reversal_of.empty()) {
     w.caption = "REVERSAL RECEIPT";
-    w.pill = Fill(kPill, {"#fee2e2", "#991b1b", "&#8634; REVERSAL OF " + F::HtmlEscape(r.reversal_of)});
+    w.pill = Fill(kPill,
+                  {"#fee2e2", "#991b1b", "&#8634; REVERSAL OF " + F::HtmlEscape(r.reversal_of)});
     w.totalLabel = "TOTAL REVERSED";
     w.wordsLabel = "Amount Reversed in Words";
     w.stampWord = "REVERSED";

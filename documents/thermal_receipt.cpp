@@ -195,7 +195,10 @@ std::string TReceiptFormatter::ThermalReceiptText(const TChamaReceiptRecord& r,
   Rule(out, '-');
   // A reversal's parts are the original's, negated: its rows are the ones below zero.
   auto row = [&](const std::string& label, double amount) {
-    out += reversal ? (amount < -0.004 ? AnyAmountRow(label, amount) : "") : AmountRow(label, amount);
+    if (!reversal)
+      out += AmountRow(label, amount);
+    else if (amount < -0.004)
+      out += AnyAmountRow(label, amount);
   };
   row(s.shares_label, r.shares_paid_kes);
   row(s.welfare_label, r.welfare_paid_kes);

@@ -70,6 +70,31 @@ TEST_F(CorrectionEndpoints, ReversingAReceiptAnswersItsDocumentsAndRestoresTheTo
                 400, "Receipt CHM-2026-0001 was already reversed by Receipt CHM-2026-0002.");
 }
 
+TEST_F(CorrectionEndpoints, AParkedPaymentIsOpenForAssignmentAgainAfterItsReceiptIsReversed) {
+  ASSERT_EQ(ApiPost(ts_, "/api/import-mpesa",
+                    {{"csvContent", "QKP0000001,2026-03-14 09:00,0799000000,J DOE,NOBODY,2500\n"}})
+                .json["unmatchedCount"],
+            1);
+  ASSERT_EQ(ApiPost(ts_, "/api/assign-unmatched", {{"unmatchedId", 1}, {"memberId", otieno_}})
+                .status,
+            200);
+  EXPECT_EQ(State()["unmatchedMpesa"].size(), 0u);
+  ASSERT_EQ(ApiPost(ts_, "/api/receipt-reverse",
+                    {{"receiptNo", "CHM-2026-0001"}, {"reason", "not Otieno's payment"}})
+                .status,
+            200);
+  EXPECT_EQ(State()["unmatchedMpesa"][0]["refCode"], "QKP0000001");
+  ApiAnswer again =
+      ApiPost(ts_, "/api/assign-unmatched", {{"unmatchedId", 1}, {"memberId", wanjiku_}});
+  ASSERT_EQ(again.status, 200) << again.raw;
+  EXPECT_EQ(again.json["receiptNo"], "CHM-2026-0003");
+  const OJson state = State();
+  EXPECT_EQ(state["kpis"]["unmatchedMpesaCount"], 0);
+  EXPECT_EQ(state["kpis"]["mpesaInKES"], 2500);
+  EXPECT_EQ(state["members"][0]["sharesKES"], 35000);  // Otieno, as before the mistake
+  EXPECT_EQ(state["members"][1]["sharesKES"], 22500);
+}
+
 TEST_F(CorrectionEndpoints, RefusalsAreClearAndChangeNothing) {
   ASSERT_EQ(PostReceipt(wanjiku_, "QK7ABC1234", 100).status, 200);
   for (const char* route : {"/api/receipt-reverse", "/api/loan-cancel", "/api/meeting-reverse"}) {
@@ -133,8 +158,9 @@ TEST_F(CorrectionEndpoints, CancellingALoanTakesItOutOfEveryFigure) {
 
 TEST_F(CorrectionEndpoints, ReversingAMeetingEntryReturnsTheFundsAndIsListed) {
   const OJson before = State()["kpis"];
-  ApiAnswer fine = ApiPost(ts_, "/api/meeting-fine",
-                           {{"memberId", wanjiku_}, {"entryKind", "Absent Fine"}, {"amountKES", 800}});
+  ApiAnswer fine =
+      ApiPost(ts_, "/api/meeting-fine",
+              {{"memberId", wanjiku_}, {"entryKind", "Absent Fine"}, {"amountKES", 800}});
   ASSERT_EQ(fine.status, 200);
   ApiAnswer a = ApiPost(ts_, "/api/meeting-reverse", {{"id", 1}, {"reason", "was present"}});
   ASSERT_EQ(a.status, 200) << a.raw;
