@@ -400,6 +400,34 @@ TEST_F(CorrectionTest, RefusalsChangeNothing) {
   }
 }
 
+TEST_F(CorrectionTest, AFailureWhileRecordingRollsEveryCorrectionBackWhole) {
+  Books b{db()};
+  b.wanjiku = AddMember("CHM001", "Wanjiku Kamau", 20000);
+  b.otieno = AddMember("CHM002", "Otieno Odhiambo", 35000);
+  IssueLoan(b);
+  const std::string receiptNo = Post(b, b.wanjiku, "M-Pesa", "QK7ABC1234", 100, 0, 11500, 50);
+  TLoanRecord spare;
+  std::string msg;
+  ASSERT_TRUE(db().IssueLoan(b.otieno, 1000, 5, 1, 0, 0, "", spare, msg)) << msg;
+  const int64_t fine = Meeting(b, "Late Arrival Fine", 50);
+  // The correction record is written last: everything before it must go too.
+  db().Prepare(
+          "CREATE TRIGGER no_record BEFORE INSERT ON corrections BEGIN SELECT RAISE(ABORT, "
+          "'correction refused'); END;")
+      .Execute();
+  const std::string before = Dump();
+  TChamaReceiptRecord reversal;
+  EXPECT_FALSE(db().ReverseReceipt(receiptNo, "test", "", reversal, msg));
+  EXPECT_EQ(msg, "correction refused");
+  TLoanRecord loan;
+  EXPECT_FALSE(db().CancelLoan(spare.loan_no, "test", "", loan, msg));
+  EXPECT_EQ(msg, "correction refused");
+  int64_t id = 0;
+  EXPECT_FALSE(db().ReverseMeetingEntry(fine, "test", "", id, msg));
+  EXPECT_EQ(msg, "correction refused");
+  EXPECT_EQ(Dump(), before);
+}
+
 TEST_F(CorrectionTest, AFileFromAnEarlierBuildGainsTheCorrectionsTable) {
   const std::string path = dir_.File("old/tandaro.sqlite3");
   db_.reset();
