@@ -14,8 +14,10 @@ void TChamaApiThread::SendLoanVoucher(const TLoanRecord& loan, THttpResponse& re
   out.BeginObject()
       .Member("ok", true)
       .Member("loanNo", loan.loan_no)
-      .Member("loanCertHTML", TReceiptFormatter::LoanVoucherHtml(loan, settings))
-      .EndObject();
+      .Member("loanCertHTML", TReceiptFormatter::LoanVoucherHtml(loan, settings));
+  if (!loan.cancel_reason.empty())
+    out.Member("status", loan.status).Member("cancelReason", loan.cancel_reason);
+  out.EndObject();
   SendJson(out.Take(), 200, response);
 }
 
@@ -28,8 +30,10 @@ void TChamaApiThread::SendReceiptDocuments(const TChamaReceiptRecord& receipt,
       .Member("ok", true)
       .Member("receiptNo", receipt.receipt_no)
       .Member("officialHTML", TReceiptFormatter::OfficialReceiptHtml(receipt, settings))
-      .Member("thermal80mm", TReceiptFormatter::ThermalReceiptText(receipt, settings))
-      .EndObject();
+      .Member("thermal80mm", TReceiptFormatter::ThermalReceiptText(receipt, settings));
+  if (!receipt.reversal_of.empty()) out.Member("reversalOf", receipt.reversal_of);
+  if (!receipt.reversed_by.empty()) out.Member("reversedBy", receipt.reversed_by);
+  out.EndObject();
   SendJson(out.Take(), 200, response);
 }
 

@@ -24,19 +24,23 @@ const Field kLoanFieldsTable[] = {
     {"guarantor2Name", "g2_nm", Kind::kText},
     {"status", "status", Kind::kText},
     {"issuedAt", "issued_at", Kind::kText},
+    {"cancelReason", "cancel_reason", Kind::kTextIfSet},
 };
 const Field kReceiptFieldsTable[] = {
     {"receiptNo", "receipt_no", Kind::kText},
     {"memberNo", "member_no", Kind::kText},
     {"memberName", "full_name", Kind::kText},
     {"paymentMode", "payment_mode", Kind::kText},
-    {"refCode", "ref_code", Kind::kText},
+    {"refCode", "code_shown", Kind::kText},
     {"sharesPaidKES", "shares_paid_kes", Kind::kAmount},
     {"welfarePaidKES", "welfare_paid_kes", Kind::kAmount},
     {"loanRepaidKES", "loan_repaid_kes", Kind::kAmount},
     {"finesPaidKES", "fines_paid_kes", Kind::kAmount},
     {"totalPaidKES", "total_paid_kes", Kind::kAmount},
     {"createdAt", "created_at", Kind::kText},
+    {"reversalOf", "reversal_of", Kind::kTextIfSet},
+    {"reversedBy", "reversed_by", Kind::kTextIfSet},
+    {"reversedReason", "reversed_reason", Kind::kTextIfSet},
 };
 const Field kUnmatchedFieldsTable[] = {
     {"id", "id", Kind::kInt},
@@ -67,14 +71,23 @@ const Field kMeetingFineFieldsTable[] = {
     {"amountKES", "amount_kes", Kind::kAmount},
     {"status", "status", Kind::kText},
     {"notes", "notes", Kind::kText},
+    {"reversalOf", "reversal_of", Kind::kTextIfSet},
+    {"reversedBy", "reversed_by", Kind::kTextIfSet},
+    {"reversedReason", "reversed_reason", Kind::kTextIfSet},
 };
 
 void WriteField(TJsonWriter& out, const TRowCursor& row, const Field& field) {
+  if (field.kind == Kind::kTextIfSet) {
+    const std::string_view text = row.TextView(field.column);
+    if (!text.empty()) out.Key(field.key).String(text);
+    return;
+  }
   out.Key(field.key);
   switch (field.kind) {
     case Kind::kText: out.String(row.TextView(field.column)); break;
     case Kind::kAmount: out.Number(row.Float(field.column)); break;
     case Kind::kInt: out.Int(row.Int(field.column)); break;
+    case Kind::kTextIfSet: break;  // written above
   }
 }
 

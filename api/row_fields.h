@@ -11,8 +11,9 @@
 
 namespace tandaro::api {
 
-// Column kinds: text, floating point amount, or integer.
-enum class Kind { kText, kAmount, kInt };
+// Column kinds: text, floating point amount, or integer; kTextIfSet is text written only when
+// it is not empty (what a correction adds to a row, so rows without one read as before).
+enum class Kind { kText, kAmount, kInt, kTextIfSet };
 struct Field {
   const char* key;
   const char* column;

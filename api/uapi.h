@@ -85,6 +85,10 @@ class TChamaApiThread {
   void HandleTemplate(const THttpRequest& request, THttpResponse& response);
   void HandleMerryRound(const THttpRequest& request, THttpResponse& response);
   void HandleMeetingFine(const THttpRequest& request, THttpResponse& response);
+  // Corrections (correction_routes.cpp).
+  void HandleReceiptReverse(const THttpRequest& request, THttpResponse& response);
+  void HandleLoanCancel(const THttpRequest& request, THttpResponse& response);
+  void HandleMeetingReverse(const THttpRequest& request, THttpResponse& response);
   // Reports.
   void HandleReportPreview(const THttpRequest& request, THttpResponse& response);
   void HandleExportReports(const THttpRequest& request, THttpResponse& response);
@@ -95,7 +99,8 @@ class TChamaApiThread {
   void HandleListMerryRounds(const THttpRequest& request, THttpResponse& response);
   void HandleListMembers(const THttpRequest& request, THttpResponse& response);
 
-  // Answers with the loan's voucher, or the receipt's two documents.
+  // Answers with the loan's voucher, or the receipt's two documents (with "reversalOf" or
+  // "reversedBy" when the receipt is part of a reversal).
   void SendLoanVoucher(const TLoanRecord& loan, THttpResponse& response);
   void SendReceiptDocuments(const TChamaReceiptRecord& receipt, THttpResponse& response);
 

@@ -99,6 +99,8 @@ std::string TReceiptFormatter::LoanVoucherHtml(const TLoanRecord& loan, const TC
   const std::string purpose = Trim(loan.purpose_note).empty()
                                   ? std::string("Table-Banking / Development Facility")
                                   : loan.purpose_note;
+  // A loan cancelled as a mistake keeps its voucher, stamped and marked with the reason.
+  const bool cancelled = !loan.cancel_reason.empty();
   return Fill(kVoucher, {colour,
                          GroupMarkHtml(s, 58),
                          colour,
@@ -121,12 +123,13 @@ std::string TReceiptFormatter::LoanVoucherHtml(const TLoanRecord& loan, const TC
                          Money(loan.total_repayable_kes),
                          colour,
                          Money(loan.balance_due_kes),
-                         HtmlEscape(loan.status),
+                         cancelled ? HtmlEscape(loan.status + ": " + loan.cancel_reason)
+                                   : HtmlEscape(loan.status),
                          colour,
                          HtmlEscape(purpose),
                          HtmlEscape(AmountToWords(loan.principal_kes)),
                          HtmlEscape(s.sign3_title),
                          HtmlEscape(s.sign2_title),
                          HtmlEscape(s.sign1_title),
-                         StampSvg(s, loan.issued_at, "APPROVED")});
+                         StampSvg(s, loan.issued_at, cancelled ? "CANCELLED" : "APPROVED")});
 }

@@ -11,9 +11,12 @@ using tandaro::documents::Money;
 using tandaro::text::Trim;
 using tandaro::text::UpperAscii;
 
-void TReceiptFormatter::ReceiptLineRow(std::string& rows, const std::string& code,
-                                       const std::string& purpose, double amount) {
-  if (!(amount > 0.004)) return;
+namespace {
+
+// One contribution row, whatever the amount's sign.
+void LineRow(std::string& rows, const std::string& code, const std::string& purpose,
+             double amount) {
+  using F = TReceiptFormatter;
   // The row markup is fixed text; only the three cell values vary.
   Fill(rows,
        "<tr><td style=\"padding:8px 12px;border-bottom:1px solid #e2e8f0;font-family:monospace;"
@@ -21,10 +24,8 @@ void TReceiptFormatter::ReceiptLineRow(std::string& rows, const std::string& cod
        "solid #e2e8f0;font-weight:700;color:#0f172a\">%s</td><td style=\"padding:8px 12px;"
        "border-bottom:1px solid #e2e8f0;text-align:right;font-family:monospace;font-weight:800;"
        "color:#0f172a\">%s</td></tr>",
-       {HtmlEscape(code), HtmlEscape(purpose), Money(amount)});
+       {F::HtmlEscape(code), F::HtmlEscape(purpose), Money(amount)});
 }
-
-namespace {
 
 const char* const kOfficialReceipt =
     "<div class=\"jr-paper\" style=\"background:#ffffff;color:#0f172a;padding:34px 40px;"
@@ -43,7 +44,7 @@ const char* const kOfficialReceipt =
     "<div style=\"text-align:right;background:#f8fafc;border:1px solid #cbd5e1;"
     "border-radius:10px;padding:10px 14px;min-width:175px\">"
     "<div style=\"font-size:10px;font-weight:800;text-transform:uppercase;letter-spacing:0.8px;"
-    "color:#64748b\">PASSBOOK RECEIPT</div>"
+    "color:#64748b\">%s</div>"
     "<div style=\"font-size:16px;font-weight:900;font-family:monospace;white-space:nowrap;"
     "margin-top:4px\">%s</div>"
     "<div style=\"font-size:11px;color:#475569;margin-top:3px\">%s</div>"
@@ -59,9 +60,7 @@ const char* const kOfficialReceipt =
     "<div style=\"text-align:right\"><div style=\"font-size:10.5px;font-weight:800;"
     "letter-spacing:0.6px;color:#64748b\">PAYMENT CHANNEL</div>"
     "<div style=\"font-size:13.5px;font-weight:700;margin-top:3px\">%s%s</div>"
-    "<div style=\"margin-top:6px\"><span style=\"display:inline-block;background:#dcfce7;"
-    "color:#166534;font-size:11px;font-weight:800;padding:3px 10px;border-radius:999px\">"
-    "&#10003; LEDGER UPDATED</span></div></div></div>"
+    "<div style=\"margin-top:6px\">%s</div></div></div>"
     // Contribution table
     "<div class=\"jr-table-wrap\" style=\"width:100%%;overflow-x:auto;margin-bottom:14px\">"
     "<table style=\"width:100%%;border-collapse:collapse;border:1px solid #cbd5e1;"
@@ -71,7 +70,7 @@ const char* const kOfficialReceipt =
     "<th style=\"text-align:right;padding:9px 12px;width:165px\">AMOUNT (KES)</th>"
     "</tr></thead><tbody>%s</tbody><tfoot>"
     "<tr style=\"background:#f1f5f9;font-weight:900\">"
-    "<td colspan=\"2\" style=\"padding:10px 12px;border-top:2px solid #94a3b8\">TOTAL RECEIVED"
+    "<td colspan=\"2\" style=\"padding:10px 12px;border-top:2px solid #94a3b8\">%s"
     "</td><td style=\"padding:10px 12px;border-top:2px solid #94a3b8;text-align:right;"
     "font-family:monospace;white-space:nowrap;font-size:15px;color:%s\">KES %s</td></tr>"
     "<tr style=\"background:#ffffff\"><td colspan=\"2\" style=\"padding:8px 12px;"
@@ -83,7 +82,7 @@ const char* const kOfficialReceipt =
     // Amount in words
     "<div style=\"background:#fefce8;border-left:4px solid #eab308;border-radius:6px;"
     "padding:10px 14px;font-size:12.5px;margin-bottom:16px\">"
-    "<strong>Amount in Words:</strong> <em>%s</em>%s</div>"
+    "<strong>%s:</strong> <em>%s</em>%s</div>"
     // Footer: barcode, signature line and stamp
     "<div style=\"display:flex;justify-content:space-between;align-items:flex-end;gap:18px;"
     "border-top:1px dashed #cbd5e1;padding-top:12px\">"
@@ -96,16 +95,58 @@ const char* const kOfficialReceipt =
     "%s</div></div>"
     "</div>";
 
+const char* const kPill =
+    "<span style=\"display:inline-block;background:%s;color:%s;font-size:11px;font-weight:800;"
+    "padding:3px 10px;border-radius:999px\">%s</span>";
+
+// The texts that tell an ordinary receipt, a reversal and a reversed receipt apart.
+struct ReceiptWording {
+  const char* caption = "PASSBOOK RECEIPT";
+  std::string pill;
+  const char* totalLabel = "TOTAL RECEIVED";
+  const char* wordsLabel = "Amount in Words";
+  const char* stampWord = "RECEIVED";
+};
+
+ReceiptWording WordingFor(const TChamaReceiptRecord& r) {
+  using F = TReceiptFormatter;
+  ReceiptWording w;
+  if (!r.reversal_of.empty()) {
+    w.caption = "REVERSAL RECEIPT";
+    w.pill = Fill(kPill,
+                  {"#fee2e2", "#991b1b", "&#8634; REVERSAL OF " + F::HtmlEscape(r.reversal_of)});
+    w.totalLabel = "TOTAL REVERSED";
+    w.wordsLabel = "Amount Reversed in Words";
+    w.stampWord = "REVERSED";
+  } else if (!r.reversed_by.empty()) {
+    w.pill = Fill(kPill, {"#fee2e2", "#991b1b", "REVERSED BY " + F::HtmlEscape(r.reversed_by)});
+  } else {
+    w.pill = Fill(kPill, {"#dcfce7", "#166534", "&#10003; LEDGER UPDATED"});
+  }
+  return w;
+}
+
 }  // namespace
+
+void TReceiptFormatter::ReceiptLineRow(std::string& rows, const std::string& code,
+                                       const std::string& purpose, double amount) {
+  if (amount > 0.004) LineRow(rows, code, purpose, amount);
+}
 
 std::string TReceiptFormatter::OfficialReceiptHtml(const TChamaReceiptRecord& r,
                                                    const TChamaSettings& s) {
   const std::string colour = HtmlEscape(BrandColor(s));
+  const ReceiptWording w = WordingFor(r);
+  // A reversal's parts are the original's, negated: its rows are the ones below zero.
+  const bool reversal = !r.reversal_of.empty();
   std::string rows;
-  ReceiptLineRow(rows, "SH-01", s.shares_label, r.shares_paid_kes);
-  ReceiptLineRow(rows, "WF-02", s.welfare_label, r.welfare_paid_kes);
-  ReceiptLineRow(rows, "LN-03", "Loan Repayment (Principal & Table Interest)", r.loan_repaid_kes);
-  ReceiptLineRow(rows, "FN-04", s.fine_label, r.fines_paid_kes);
+  auto row = [&](const char* code, const std::string& purpose, double amount) {
+    if (reversal ? amount < -0.004 : amount > 0.004) LineRow(rows, code, purpose, amount);
+  };
+  row("SH-01", s.shares_label, r.shares_paid_kes);
+  row("WF-02", s.welfare_label, r.welfare_paid_kes);
+  row("LN-03", "Loan Repayment (Principal & Table Interest)", r.loan_repaid_kes);
+  row("FN-04", s.fine_label, r.fines_paid_kes);
   const std::string ref =
       r.ref_code.empty() ? "" : " &middot; Ref: <strong>" + HtmlEscape(r.ref_code) + "</strong>";
   const std::string note =
@@ -118,6 +159,7 @@ std::string TReceiptFormatter::OfficialReceiptHtml(const TChamaReceiptRecord& r,
                                  HtmlEscape(s.address_line),
                                  HtmlEscape(s.phone_email),
                                  HtmlEscape(s.paybill_account_info),
+                                 w.caption,
                                  HtmlEscape(r.receipt_no),
                                  HtmlEscape(r.created_at),
                                  HtmlEscape(UpperAscii(s.member_singular)),
@@ -125,16 +167,19 @@ std::string TReceiptFormatter::OfficialReceiptHtml(const TChamaReceiptRecord& r,
                                  HtmlEscape(r.member_no),
                                  HtmlEscape(r.payment_mode),
                                  ref,
+                                 w.pill,
                                  colour,
                                  rows,
+                                 w.totalLabel,
                                  colour,
                                  Money(r.total_paid_kes),
                                  Money(r.shares_after_kes),
                                  Money(r.loan_bal_after_kes),
+                                 w.wordsLabel,
                                  HtmlEscape(AmountToWords(r.total_paid_kes)),
                                  note,
                                  BarcodeSvg(r.receipt_no),
                                  HtmlEscape(s.receipt_footer),
                                  HtmlEscape(s.sign3_title),
-                                 StampSvg(s, r.created_at, "RECEIVED")});
+                                 StampSvg(s, r.created_at, w.stampWord)});
 }

@@ -58,7 +58,7 @@ bool TReceiptFormatter::ExportReceiptsCsv(TChamaDB& db, const std::string& path)
     auto q = db.AllReceipts();
     for (; !q.Eof(); q.Next()) {
       for (const char* column :
-           {"receipt_no", "created_at", "member_no", "full_name", "payment_mode", "ref_code"}) {
+           {"receipt_no", "created_at", "member_no", "full_name", "payment_mode", "code_shown"}) {
         csv += CsvQuote(q.Text(column));
         csv.push_back(',');
       }

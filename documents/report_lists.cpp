@@ -143,6 +143,14 @@ const char* const kMemberCard =
     "</strong></div><div style=\"margin-top:3px\">Active Loan Balance: <strong>KES %s</strong>"
     "</div></div></div>";
 
+// Under a receipt number in the passbook: the reversal it is, or the one that undid it.
+std::string CorrectionNote(const TRowCursor& q) {
+  const std::string of = q.Text("reversal_of"), by = q.Text("reversed_by");
+  if (of.empty() && by.empty()) return "";
+  return "<br><span style=\"font-size:10px;font-weight:700;color:#b91c1c\">" +
+         (of.empty() ? "Reversed by " + Esc(by) : "Reversal of " + Esc(of)) + "</span>";
+}
+
 }  // namespace
 
 void DividendReportBody(const ReportContext& ctx, std::string& out) {
@@ -198,23 +206,32 @@ void LoanBookReportBody(const ReportContext& ctx, std::string& out) {
   OpenTable(out, kLoanHead);
   double principalSum = 0, dueSum = 0;
   int64_t count = 0;
+  bool listed = false;
   {
     auto q = ctx.db.LoanBook("Self", TChamaDB::GuarantorNames::kFirst, TChamaDB::kAllRows);
     for (; !q.Eof(); q.Next()) {
       const double principal = q.Float("principal_kes");
       const double due = q.Float("balance_due_kes");
-      principalSum += principal;
-      dueSum += due;
-      ++count;
+      // A loan cancelled as a mistake stays listed, with its reason, but counts in no total.
+      const std::string cancelReason = q.Text("cancel_reason");
+      const bool cancelled = !cancelReason.empty();
+      if (!cancelled) {
+        principalSum += principal;
+        dueSum += due;
+        ++count;
+      }
+      listed = true;
       const std::string status = q.Text("status");
+      std::string guarantor = Esc(q.Text("g1_nm"));
+      if (cancelled) guarantor += " &middot; Cancelled: " + Esc(cancelReason);
       Fill(out, kLoanRow,
            {Esc(q.Text("loan_no")), Esc(q.Text("full_name")), Esc(q.Text("member_no")),
-            Esc(q.Text("g1_nm")), Money(principal), Money(q.Float("interest_kes")),
+            guarantor, Money(principal), Money(q.Float("interest_kes")),
             Money(q.Float("amount_repaid_kes")), Money(due),
-            status == "CLEARED" ? "#15803d" : "#b45309", Esc(status)});
+            status == "CLEARED" ? "#15803d" : cancelled ? "#64748b" : "#b45309", Esc(status)});
     }
   }
-  if (count == 0) {
+  if (!listed) {
     out +=
         "<tr><td colspan=\"7\" style=\"padding:18px;text-align:center;color:#64748b\">No loans "
         "issued yet.</td></tr>";
@@ -254,7 +271,8 @@ void PassbookReportBody(const ReportContext& ctx, int64_t memberId, std::string&
     for (; !q.Eof(); q.Next()) {
       any = true;
       Fill(out, kPassbookRow,
-           {Esc(q.Text("receipt_no")), Esc(std::string(FirstChars(q.Text("created_at"), 16))),
+           {Esc(q.Text("receipt_no")) + CorrectionNote(q),
+            Esc(std::string(FirstChars(q.Text("created_at"), 16))),
             Money(q.Float("shares_paid_kes")),
             Money(q.Float("welfare_paid_kes") + q.Float("fines_paid_kes")),
             Money(q.Float("loan_repaid_kes")), Money(q.Float("total_paid_kes"))});

@@ -156,11 +156,19 @@ std::string TReceiptFormatter::LabelValueLines(const std::string& label, const s
   return out;
 }
 
-std::string TReceiptFormatter::AmountRow(const std::string& label, double amount) {
-  if (!(amount > 0.004)) return "";
+namespace {
+
+// " label (28 columns)" + the amount right-aligned in 13, whatever the amount's sign.
+std::string AnyAmountRow(const std::string& label, double amount) {
   std::string out;
   ColumnLine(out, std::string(FirstChars(Trim(label), 28)), Money(amount));
   return out;
+}
+
+}  // namespace
+
+std::string TReceiptFormatter::AmountRow(const std::string& label, double amount) {
+  return amount > 0.004 ? AnyAmountRow(label, amount) : "";
 }
 
 std::string TReceiptFormatter::ThermalReceiptText(const TChamaReceiptRecord& r,
@@ -172,7 +180,11 @@ std::string TReceiptFormatter::ThermalReceiptText(const TChamaReceiptRecord& r,
   out += CenterLines(s.address_line);
   out += CenterLines(s.paybill_account_info);
   Rule(out, '=');
-  out += LabelValueLines("PASSBOOK RCPT", r.receipt_no);
+  // A reversal, and a receipt it reversed, say so under the number.
+  const bool reversal = !r.reversal_of.empty();
+  out += LabelValueLines(reversal ? "REVERSAL RCPT" : "PASSBOOK RCPT", r.receipt_no);
+  if (reversal) out += LabelValueLines("Reverses", r.reversal_of);
+  if (!r.reversed_by.empty()) out += LabelValueLines("REVERSED BY", r.reversed_by);
   out += LabelValueLines("Date & Time", r.created_at);
   out += LabelValueLines(s.member_singular, r.full_name + " [" + r.member_no + "]");
   out += LabelValueLines("Payment Mode", r.ref_code.empty()
@@ -181,12 +193,20 @@ std::string TReceiptFormatter::ThermalReceiptText(const TChamaReceiptRecord& r,
   Rule(out, '-');
   ColumnLine(out, "CONTRIBUTION SPLIT", "AMOUNT KES");
   Rule(out, '-');
-  out += AmountRow(s.shares_label, r.shares_paid_kes);
-  out += AmountRow(s.welfare_label, r.welfare_paid_kes);
-  out += AmountRow("Loan Repayment", r.loan_repaid_kes);
-  out += AmountRow(s.fine_label, r.fines_paid_kes);
+  // A reversal's parts are the original's, negated: its rows are the ones below zero.
+  auto row = [&](const std::string& label, double amount) {
+    if (!reversal)
+      out += AmountRow(label, amount);
+    else if (amount < -0.004)
+      out += AnyAmountRow(label, amount);
+  };
+  row(s.shares_label, r.shares_paid_kes);
+  row(s.welfare_label, r.welfare_paid_kes);
+  row("Loan Repayment", r.loan_repaid_kes);
+  row(s.fine_label, r.fines_paid_kes);
   Rule(out, '-');
-  ColumnLine(out, "TOTAL RECEIVED (KES)", Money(r.total_paid_kes));
+  ColumnLine(out, reversal ? "TOTAL REVERSED (KES)" : "TOTAL RECEIVED (KES)",
+             Money(r.total_paid_kes));
   Rule(out, '=');
   ColumnLine(out, "NEW TOTAL SHARES", Money(r.shares_after_kes));
   ColumnLine(out, "LOAN BALANCE DUE", Money(r.loan_bal_after_kes));

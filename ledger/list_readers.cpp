@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "base/text_util.h"
+#include "ledger/correction_sql.h"
 #include "ledger/udb.h"
 
 using tandaro::sql::Statement;
@@ -19,46 +20,53 @@ namespace {
 #define RECEIPT_WHERE                                                                    \
   " WHERE (:mid IS NULL OR r.member_id = :mid)"                                          \
   " AND (:rno IS NULL OR r.receipt_no = :rno COLLATE NOCASE)"                            \
-  " AND (:code IS NULL OR r.ref_code = :code COLLATE NOCASE)"                            \
+  " AND (:code IS NULL OR r.ref_code = :code COLLATE NOCASE OR r.receipt_no IN"          \
+  " (SELECT original_ref FROM corrections WHERE kind = 'RECEIPT' AND released_code ="    \
+  " :code COLLATE NOCASE))"                                                              \
   " AND (:from IS NULL OR substr(r.created_at, 1, 10) >= :from)"                         \
   " AND (:to IS NULL OR substr(r.created_at, 1, 10) <= :to)"                             \
-  " AND (:pat IS NULL OR" CONTAINS("r.receipt_no") " OR" CONTAINS("r.ref_code") ")"
+  " AND (:pat IS NULL OR" CONTAINS("r.receipt_no") " OR" CONTAINS("r.ref_code")          \
+  " OR r.receipt_no IN (SELECT original_ref FROM corrections WHERE kind = 'RECEIPT' AND"  \
+  CONTAINS("released_code") "))"
 const char* const kReceiptCount =
     "SELECT COUNT(*) AS cnt FROM member_receipts r" RECEIPT_WHERE ";";
 // Newest first; a page in the second half is counted from the oldest receipt up.
 #define RECEIPTS_PAGE(pageOrder)                                                         \
-  "SELECT r.*, m.member_no, m.full_name FROM member_receipts r JOIN members m ON m.id = " \
-  "r.member_id" RECEIPT_WHERE " ORDER BY r.id " pageOrder " LIMIT :lim OFFSET :off"
+  "SELECT r.*, m.member_no, m.full_name" RECEIPT_CORRECTION_COLUMNS                       \
+  " FROM member_receipts r JOIN members m ON m.id = r.member_id" RECEIPT_CORRECTION_JOINS \
+  RECEIPT_WHERE " ORDER BY r.id " pageOrder " LIMIT :lim OFFSET :off"
 const char* const kReceiptPage = RECEIPTS_PAGE("DESC") ";";
 const char* const kReceiptPageFromEnd =
     "SELECT * FROM (" RECEIPTS_PAGE("ASC") ") ORDER BY id DESC;";
 #undef RECEIPTS_PAGE
 #undef RECEIPT_WHERE
 
-#define LOAN_FROM_WHERE                                                                  \
-  " FROM loans l JOIN members m ON m.id = l.member_id"                                   \
+#define LOAN_WHERE                                                                       \
   " WHERE (:mid IS NULL OR l.member_id = :mid)"                                          \
   " AND (:st IS NULL OR l.status = :st COLLATE NOCASE)"                                  \
   " AND (:pat IS NULL OR" CONTAINS("l.loan_no") " OR" CONTAINS("m.member_no")            \
   " OR" CONTAINS("m.full_name") ")"
-const char* const kLoanCount = "SELECT COUNT(*) AS cnt" LOAN_FROM_WHERE ";";
+#define LOAN_FROM " FROM loans l JOIN members m ON m.id = l.member_id"
+const char* const kLoanCount = "SELECT COUNT(*) AS cnt" LOAN_FROM LOAN_WHERE ";";
 // A guarantor id of 0 names no member, so its subquery gives NULL and the label stands in.
 const char* const kLoanPage =
     "SELECT l.*, m.member_no, m.full_name, COALESCE((SELECT g.full_name FROM members g WHERE "
     "g.id = l.guarantor1_id), :self) AS g1_nm, COALESCE((SELECT g.full_name FROM members g "
-    "WHERE g.id = l.guarantor2_id), '') AS g2_nm" LOAN_FROM_WHERE
-    " ORDER BY l.id DESC LIMIT :lim OFFSET :off;";
-#undef LOAN_FROM_WHERE
+    "WHERE g.id = l.guarantor2_id), '') AS g2_nm" LOAN_CORRECTION_COLUMNS LOAN_FROM
+    LOAN_CORRECTION_JOINS LOAN_WHERE " ORDER BY l.id DESC LIMIT :lim OFFSET :off;";
+#undef LOAN_FROM
+#undef LOAN_WHERE
 
 #define MEETING_WHERE                                                                    \
-  " FROM meeting_fines WHERE (:mid IS NULL OR member_id = :mid)"                         \
-  " AND (:from IS NULL OR substr(meeting_date, 1, 10) >= :from)"                         \
-  " AND (:to IS NULL OR substr(meeting_date, 1, 10) <= :to)"                             \
-  " AND (:pat IS NULL OR" CONTAINS("member_name") " OR" CONTAINS("entry_kind")           \
-  " OR" CONTAINS("status") " OR" CONTAINS("notes") ")"
-const char* const kMeetingCount = "SELECT COUNT(*) AS cnt" MEETING_WHERE ";";
-const char* const kMeetingPage =
-    "SELECT *" MEETING_WHERE " ORDER BY id DESC LIMIT :lim OFFSET :off;";
+  " WHERE (:mid IS NULL OR f.member_id = :mid)"                                          \
+  " AND (:from IS NULL OR substr(f.meeting_date, 1, 10) >= :from)"                       \
+  " AND (:to IS NULL OR substr(f.meeting_date, 1, 10) <= :to)"                           \
+  " AND (:pat IS NULL OR" CONTAINS("f.member_name") " OR" CONTAINS("f.entry_kind")       \
+  " OR" CONTAINS("f.status") " OR" CONTAINS("f.notes") ")"
+const char* const kMeetingCount = "SELECT COUNT(*) AS cnt FROM meeting_fines f" MEETING_WHERE ";";
+const char* const kMeetingPage = "SELECT f.*" MEETING_CORRECTION_COLUMNS
+                                 " FROM meeting_fines f" MEETING_CORRECTION_JOINS MEETING_WHERE
+                                 " ORDER BY f.id DESC LIMIT :lim OFFSET :off;";
 #undef MEETING_WHERE
 
 #define MERRY_WHERE                                                                      \

@@ -4,6 +4,7 @@
 
 #include "base/text_util.h"
 #include "ledger/amount_limit.h"
+#include "ledger/correction_sql.h"
 #include "ledger/lending_rules.h"
 #include "ledger/udb.h"
 #include "ledger/write_op.h"
@@ -54,8 +55,9 @@ bool TChamaDB::LoadLoan(const std::string& loanNo, TLoanRecord& loan) {
       "SELECT l.*, m.member_no, m.full_name,  COALESCE((SELECT full_name || ' (' || member_no || "
       "')' FROM members g1 WHERE g1.id = l.guarantor1_id), 'Self-Guaranteed') AS g1_nm,  "
       "COALESCE((SELECT full_name || ' (' || member_no || ')' FROM members g2 WHERE g2.id = "
-      "l.guarantor2_id), '') AS g2_nm FROM loans l JOIN members m ON m.id = l.member_id WHERE "
-      "l.loan_no = :lno LIMIT 1;");
+      "l.guarantor2_id), '') AS g2_nm" LOAN_CORRECTION_COLUMNS
+      " FROM loans l JOIN members m ON m.id = l.member_id" LOAN_CORRECTION_JOINS
+      " WHERE l.loan_no = :lno LIMIT 1;");
   q.Bind(":lno", Trim(loanNo)).Open();
   if (q.Eof()) return false;
   loan.id = q.Int("id");
@@ -77,6 +79,7 @@ bool TChamaDB::LoadLoan(const std::string& loanNo, TLoanRecord& loan) {
   loan.purpose_note = q.Text("purpose_note");
   loan.status = q.Text("status");
   loan.issued_at = q.Text("issued_at");
+  loan.cancel_reason = q.Text("cancel_reason");
   return true;
 }
 

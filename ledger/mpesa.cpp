@@ -57,16 +57,18 @@ std::string MemberNoFromAccount(const std::string& account) {
 enum class LineFate { kDuplicate, kMatched, kParked };
 enum class LineAction { kPostOrPark, kPark };
 
-// One statement line in the caller's open write transaction. A code already on a receipt or
-// parked is a duplicate and writes nothing. Otherwise kPostOrPark posts the payment to the
-// member the account reference or phone names, or parks it when none matches; kPark parks it
-// without looking for a member. Returns false when the posting is refused (the caller rolls
-// back); an SQL error throws.
+// One statement line in the caller's open write transaction. A code already on a receipt,
+// parked, or released by a reversed receipt is a duplicate and writes nothing (a reversed
+// payment is posted again by hand, to the member it belongs to). Otherwise kPostOrPark posts
+// the payment to the member the account reference or phone names, or parks it when none
+// matches; kPark parks it without looking for a member. Returns false when the posting is
+// refused (the caller rolls back); an SQL error throws.
 bool ImportLine(TChamaDB& db, const StatementLine& s, LineAction action, LineFate& fate) {
   {
     auto q = db.Prepare(
         "SELECT 1 FROM member_receipts WHERE ref_code = :c UNION ALL SELECT 1 FROM "
-        "mpesa_unmatched WHERE ref_code = :c;");
+        "mpesa_unmatched WHERE ref_code = :c UNION ALL SELECT 1 FROM corrections WHERE "
+        "released_code = :c;");
     q.Bind(":c", s.code).Open();
     if (!q.Eof()) {
       fate = LineFate::kDuplicate;

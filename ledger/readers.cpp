@@ -1,6 +1,7 @@
 // The row readers: the lists the documents and the state document walk. Each SQL text is fixed
 // and every value is bound, so each reader keeps one statement in the connection's cache however
 // many members, labels or limits it is asked for.
+#include "ledger/correction_sql.h"
 #include "ledger/udb.h"
 
 using tandaro::sql::Statement;
@@ -15,26 +16,29 @@ const char* const kFirstMember = "SELECT * FROM members ORDER BY id ASC LIMIT 1;
 // two texts differ only in g2_nm: a list that shows one guarantor skips the second lookup.
 #define LOAN_BOOK(g2Name)                                                                     \
   "SELECT l.*, m.member_no, m.full_name, COALESCE((SELECT full_name FROM members g1 WHERE "   \
-  "g1.id = l.guarantor1_id), :self) AS g1_nm, " g2Name " AS g2_nm FROM loans l JOIN members " \
-  "m ON m.id = l.member_id ORDER BY l.id DESC LIMIT :lim;"
+  "g1.id = l.guarantor1_id), :self) AS g1_nm, " g2Name " AS g2_nm" LOAN_CORRECTION_COLUMNS    \
+  " FROM loans l JOIN members m ON m.id = l.member_id" LOAN_CORRECTION_JOINS                  \
+  " ORDER BY l.id DESC LIMIT :lim;"
 const char* const kLoanBookBoth =
     LOAN_BOOK("COALESCE((SELECT full_name FROM members g2 WHERE g2.id = l.guarantor2_id), '')");
 const char* const kLoanBookFirst = LOAN_BOOK("''");
 #undef LOAN_BOOK
-const char* const kMemberReceipts =
-    "SELECT * FROM member_receipts WHERE member_id = :id ORDER BY id ASC;";
-const char* const kAllReceipts =
-    "SELECT r.*, m.member_no, m.full_name FROM member_receipts r JOIN members m ON m.id = "
-    "r.member_id ORDER BY r.id ASC;";
-const char* const kRecentReceipts =
-    "SELECT r.*, m.member_no, m.full_name FROM member_receipts r JOIN members m ON m.id = "
-    "r.member_id ORDER BY r.id DESC LIMIT :lim;";
+const char* const kMemberReceipts = "SELECT r.*" RECEIPT_CORRECTION_COLUMNS
+                                   " FROM member_receipts r" RECEIPT_CORRECTION_JOINS
+                                   " WHERE r.member_id = :id ORDER BY r.id ASC;";
+#define RECEIPTS_WITH_MEMBER                                                                \
+  "SELECT r.*, m.member_no, m.full_name" RECEIPT_CORRECTION_COLUMNS                         \
+  " FROM member_receipts r JOIN members m ON m.id = r.member_id" RECEIPT_CORRECTION_JOINS
+const char* const kAllReceipts = RECEIPTS_WITH_MEMBER " ORDER BY r.id ASC;";
+const char* const kRecentReceipts = RECEIPTS_WITH_MEMBER " ORDER BY r.id DESC LIMIT :lim;";
+#undef RECEIPTS_WITH_MEMBER
 const char* const kOpenUnmatched =
     "SELECT * FROM mpesa_unmatched WHERE status = 'OPEN' ORDER BY id DESC;";
 const char* const kMerryGoRound =
     "SELECT * FROM merry_go_round ORDER BY cycle_name DESC, turn_no ASC, id ASC;";
-const char* const kRecentMeetingEntries =
-    "SELECT * FROM meeting_fines ORDER BY id DESC LIMIT :lim;";
+const char* const kRecentMeetingEntries = "SELECT f.*" MEETING_CORRECTION_COLUMNS
+                                         " FROM meeting_fines f" MEETING_CORRECTION_JOINS
+                                         " ORDER BY f.id DESC LIMIT :lim;";
 
 // The statement with one integer parameter bound (an id or a limit).
 Statement Bound(Statement&& query, const char* name, int64_t value) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "base/text_util.h"
+#include "ledger/correction_sql.h"
 #include "ledger/receipt_post.h"
 #include "ledger/receipt_split.h"
 #include "ledger/udb.h"
@@ -79,6 +80,17 @@ bool PostReceiptRows(TChamaDB& db, const ReceiptInput& in, std::string& receiptN
   }
   const ReceiptSplit split = SplitReceipt(parts, loan);
   const double newShares = oldShares + split.shares;
+  // The member's loan balance after the receipt. A member has two active loans only when a
+  // reversal made a cleared loan active again after a newer one was issued; when the receipt
+  // clears the older, the newer one's balance is what the member still owes.
+  double memberLoanBalance = split.loanBalanceAfter;
+  if (loan.present && split.loanCleared) {
+    auto q = db.Prepare(
+        "SELECT balance_due_kes FROM loans WHERE member_id = :id AND status = 'ACTIVE' AND id <> "
+        ":lid ORDER BY id ASC LIMIT 1;");
+    q.Bind(":id", in.memberId).Bind(":lid", loanId).Open();
+    if (!q.Eof()) memberLoanBalance = q.Float("balance_due_kes");
+  }
 
   {
     auto q = db.Prepare("SELECT COALESCE(MAX(id), 0) + 1 AS nxt FROM member_receipts;");
@@ -103,7 +115,7 @@ bool PostReceiptRows(TChamaDB& db, const ReceiptInput& in, std::string& receiptN
       .Bind(":sh", newShares)
       .Bind(":wf", oldWelfare + split.welfare)
       .Bind(":fn", oldFines + split.fines)
-      .Bind(":lbal", split.loanBalanceAfter)
+      .Bind(":lbal", memberLoanBalance)
       .Bind(":mid", in.memberId)
       .Execute();
   auto ins = db.Prepare(
@@ -122,7 +134,7 @@ bool PostReceiptRows(TChamaDB& db, const ReceiptInput& in, std::string& receiptN
       .Bind(":fn", split.fines)
       .Bind(":tot", split.total)
       .Bind(":sha", newShares)
-      .Bind(":lba", split.loanBalanceAfter)
+      .Bind(":lba", memberLoanBalance)
       .Bind(":nt", Trim(in.notes))
       .Bind(":ts", stamp);
   if (ref.empty()) {
@@ -144,9 +156,9 @@ void TChamaDB::NextReceiptNo(std::string& receiptNo) {
 
 bool TChamaDB::LoadReceipt(const std::string& receiptNo, TChamaReceiptRecord& r) {
   r = TChamaReceiptRecord{};
-  auto q = conn_.Prepare(
-      "SELECT r.*, m.member_no, m.full_name FROM member_receipts r JOIN members m ON m.id = "
-      "r.member_id WHERE r.receipt_no = :rno LIMIT 1;");
+  auto q = conn_.Prepare("SELECT r.*, m.member_no, m.full_name" RECEIPT_CORRECTION_COLUMNS
+                         " FROM member_receipts r JOIN members m ON m.id = r.member_id"
+                         RECEIPT_CORRECTION_JOINS " WHERE r.receipt_no = :rno LIMIT 1;");
   q.Bind(":rno", Trim(receiptNo)).Open();
   if (q.Eof()) return false;
   r.id = q.Int("id");
@@ -155,7 +167,7 @@ bool TChamaDB::LoadReceipt(const std::string& receiptNo, TChamaReceiptRecord& r)
   r.member_no = q.Text("member_no");
   r.full_name = q.Text("full_name");
   r.payment_mode = q.Text("payment_mode");
-  r.ref_code = q.Text("ref_code");
+  r.ref_code = q.Text("code_shown");
   r.shares_paid_kes = q.Float("shares_paid_kes");
   r.welfare_paid_kes = q.Float("welfare_paid_kes");
   r.loan_repaid_kes = q.Float("loan_repaid_kes");
@@ -166,6 +178,9 @@ bool TChamaDB::LoadReceipt(const std::string& receiptNo, TChamaReceiptRecord& r)
   r.loan_bal_after_kes = q.Float("loan_bal_after_kes");
   r.notes = q.Text("notes");
   r.created_at = q.Text("created_at");
+  r.reversal_of = q.Text("reversal_of");
+  r.reversed_by = q.Text("reversed_by");
+  r.reversed_reason = q.Text("reversed_reason");
   return true;
 }
 

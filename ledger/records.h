@@ -47,8 +47,9 @@ struct TLoanRecord {
   std::string g2_nm;  // second guarantor's display name, or empty
   double combined_backing_kes = 0;
   std::string purpose_note;
-  std::string status;
+  std::string status;  // "ACTIVE", "CLEARED", or "CANCELLED" once cancelled as a mistake
   std::string issued_at;
+  std::string cancel_reason;  // why the loan was cancelled; empty for a loan in force
 };
 
 struct TChamaReceiptRecord {
@@ -69,6 +70,11 @@ struct TChamaReceiptRecord {
   double loan_bal_after_kes = 0;
   std::string notes;
   std::string created_at;
+  // Corrections: the receipt this one reverses (empty for an ordinary receipt), the reversal
+  // that undid this one and why (empty while it stands).
+  std::string reversal_of;
+  std::string reversed_by;
+  std::string reversed_reason;
 };
 
 struct TChamaSummary {

@@ -1,6 +1,7 @@
 // Merry-go-round turns and meeting entries (fines and welfare payouts).
 #include "base/text_util.h"
 #include "ledger/amount_limit.h"
+#include "ledger/meeting_entry_rules.h"
 #include "ledger/money_tolerance.h"
 #include "ledger/udb.h"
 #include "ledger/write_op.h"
@@ -24,6 +25,45 @@ std::string DisplayName(TChamaDB& db, int64_t memberId, const std::string& typed
 }
 
 }  // namespace
+
+namespace tandaro::ledger {
+
+bool IsWelfarePayout(const std::string& kind) {
+  const std::string upperKind = UpperAscii(kind.substr(0, kind.find('\0')));
+  return upperKind.find("WELFARE") != std::string::npos ||
+         upperKind.find("PAYOUT") != std::string::npos;
+}
+
+bool RaisesFinesPaid(const std::string& kind, int64_t memberId, const std::string& status) {
+  return !IsWelfarePayout(kind) && memberId > 0 &&
+         UpperAscii(status).find("UNPAID") == std::string::npos;
+}
+
+int64_t WriteMeetingEntry(TChamaDB& db, const MeetingEntry& e) {
+  db.Prepare(
+        "INSERT INTO meeting_fines ( meeting_date, member_id, member_name, entry_kind, "
+        "amount_kes, status, notes) VALUES ( :dt, :mid, :mn, :kd, :amt, :st, :nt);")
+      .Bind(":dt", e.date)
+      .Bind(":mid", e.memberId)
+      .Bind(":mn", e.memberName)
+      .Bind(":kd", e.kind)
+      .Bind(":amt", e.amount)
+      .Bind(":st", e.status)
+      .Bind(":nt", e.notes)
+      .Execute();
+  auto rid = db.Prepare("SELECT last_insert_rowid() AS rid;");
+  rid.Open();
+  const int64_t id = rid.Int("rid");
+  if (RaisesFinesPaid(e.kind, e.memberId, e.status)) {
+    db.Prepare("UPDATE members SET fines_paid_kes = fines_paid_kes + :fn WHERE id = :mid;")
+        .Bind(":fn", e.amount)
+        .Bind(":mid", e.memberId)
+        .Execute();
+  }
+  return id;
+}
+
+}  // namespace tandaro::ledger
 
 bool TChamaDB::SaveMgrTurn(int64_t id, const std::string& cycleName, int64_t turnNo,
                            const std::string& payoutDate, int64_t memberId,
@@ -117,32 +157,12 @@ bool TChamaDB::AddMeetingEntry(const std::string& meetingDate, int64_t memberId,
     }
     std::string kind = Trim(entryKind);
     if (kind.empty()) kind = "Late Arrival Fine";
-    // Classified on the text before any NUL character, as the totals' SQL LIKE reads it.
-    const std::string upperKind = UpperAscii(kind.substr(0, kind.find('\0')));
-    const bool welfarePayout = upperKind.find("WELFARE") != std::string::npos ||
-                               upperKind.find("PAYOUT") != std::string::npos;
     std::string st = Trim(status);
-    if (st.empty()) st = welfarePayout ? "Disbursed" : "Paid";
+    if (st.empty()) st = tandaro::ledger::IsWelfarePayout(kind) ? "Disbursed" : "Paid";
     std::string date = Trim(meetingDate);
     if (date.empty()) date = tandaro::clock::NowText("%Y-%m-%d");
-    conn_.Prepare(
-             "INSERT INTO meeting_fines ( meeting_date, member_id, member_name, entry_kind, "
-             "amount_kes, status, notes) VALUES ( :dt, :mid, :mn, :kd, :amt, :st, :nt);")
-        .Bind(":dt", date)
-        .Bind(":mid", memberId)
-        .Bind(":mn", name)
-        .Bind(":kd", kind)
-        .Bind(":amt", amountKes)
-        .Bind(":st", st)
-        .Bind(":nt", Trim(notes))
-        .Execute();
-    rowId = conn_.LastInsertRowId();
-    if (!welfarePayout && memberId > 0 && UpperAscii(st).find("UNPAID") == std::string::npos) {
-      conn_.Prepare("UPDATE members SET fines_paid_kes = fines_paid_kes + :fn WHERE id = :mid;")
-          .Bind(":fn", amountKes)
-          .Bind(":mid", memberId)
-          .Execute();
-    }
+    rowId = tandaro::ledger::WriteMeetingEntry(
+        *this, {date, memberId, name, kind, amountKes, st, Trim(notes)});
     return true;
   });
   if (added) newId = rowId;

@@ -16,6 +16,14 @@ const char* const kSchema[] = {
     "CREATE TABLE IF NOT EXISTS mpesa_unmatched (  id INTEGER PRIMARY KEY AUTOINCREMENT,  ref_code TEXT NOT NULL UNIQUE,  sender_phone TEXT NOT NULL,  sender_name TEXT NOT NULL,  account_hint TEXT NOT NULL,  amount_kes REAL NOT NULL,  tx_time TEXT NOT NULL,  status TEXT NOT NULL DEFAULT 'OPEN',  matched_receipt_no TEXT NOT NULL DEFAULT '');",
     "CREATE TABLE IF NOT EXISTS merry_go_round (  id INTEGER PRIMARY KEY AUTOINCREMENT,  cycle_name TEXT NOT NULL,  turn_no INTEGER NOT NULL DEFAULT 1,  payout_date TEXT NOT NULL,  member_id INTEGER NOT NULL DEFAULT 0,  member_name TEXT NOT NULL,  pot_amount_kes REAL NOT NULL,  status TEXT NOT NULL DEFAULT 'Scheduled',  notes TEXT NOT NULL DEFAULT '');",
     "CREATE TABLE IF NOT EXISTS meeting_fines (  id INTEGER PRIMARY KEY AUTOINCREMENT,  meeting_date TEXT NOT NULL,  member_id INTEGER NOT NULL DEFAULT 0,  member_name TEXT NOT NULL,  entry_kind TEXT NOT NULL,  amount_kes REAL NOT NULL,  status TEXT NOT NULL DEFAULT 'Paid',  notes TEXT NOT NULL DEFAULT '');",
+    // Corrections sit beside the ledger's own tables and change none of them: one row per
+    // reversed receipt, cancelled loan or reversed meeting entry. original_ref and
+    // correcting_ref are a receipt number, a loan number or a meeting entry id as text; a
+    // receipt's released payment code is kept here once the receipt no longer holds it. Created
+    // with IF NOT EXISTS like the rest, so a file from an earlier build gains it on opening.
+    "CREATE TABLE IF NOT EXISTS corrections (  id INTEGER PRIMARY KEY AUTOINCREMENT,  kind TEXT NOT NULL,  original_ref TEXT NOT NULL,  correcting_ref TEXT NOT NULL DEFAULT '',  reason TEXT NOT NULL,  made_by TEXT NOT NULL,  made_at TEXT NOT NULL,  released_code TEXT NOT NULL DEFAULT '',  UNIQUE (kind, original_ref));",
+    "CREATE INDEX IF NOT EXISTS idx_corrections_correcting ON corrections(kind, correcting_ref);",
+    "CREATE INDEX IF NOT EXISTS idx_corrections_code ON corrections(released_code) WHERE released_code <> '';",
 };
 
 const char* const kPragmas =

@@ -45,8 +45,11 @@ void TChamaDB::GetSummary(TChamaSummary& s) {
     s.activeLoanBalanceDueKES = q.Float("act_bal");
   }
   {
+    // A reversed receipt and its reversal cancel out: the count is of the receipts in force,
+    // as the sums are of what they hold.
     auto q = OpenQuery(
-        "SELECT COUNT(*) AS cnt, COALESCE(SUM(total_paid_kes),0) AS tot, "
+        "SELECT COUNT(*) - 2 * (SELECT COUNT(*) FROM corrections WHERE kind = 'RECEIPT') AS "
+        "cnt, COALESCE(SUM(total_paid_kes),0) AS tot, "
         "COALESCE(SUM(interest_portion_kes),0) AS int_in, COALESCE(SUM(CASE WHEN "
         "UPPER(payment_mode) LIKE '%M-PESA%' THEN total_paid_kes ELSE 0 END),0) AS mp, "
         "COALESCE(SUM(CASE WHEN UPPER(payment_mode) NOT LIKE '%M-PESA%' THEN total_paid_kes ELSE "

@@ -91,6 +91,27 @@ class TChamaDB {
                        double amountKes, const std::string& status, const std::string& notes,
                        int64_t& newId, std::string& msg);
 
+  // ---- Corrections (corrections.cpp) ----
+  // A mistaken entry is never edited or deleted: it is undone by a compensating entry that
+  // leaves it in view, and the correction (what, by what, why, who, when) is kept in its own
+  // table. Each refuses with a message and writes nothing when the reason is empty, the record
+  // is unknown, already corrected, or itself a correction; `who` is the person making it.
+  //
+  // Reverses a receipt: a new receipt with every part negated undoes its effect on the
+  // member's totals and on its loan (a loan it cleared is active again); its payment code is
+  // released so the payment can be posted again, and a parked M-Pesa payment it came from is
+  // open for assignment again. On success `reversal` is the new receipt as read back.
+  bool ReverseReceipt(const std::string& receiptNo, const std::string& reason,
+                      const std::string& who, TChamaReceiptRecord& reversal, std::string& msg);
+  // Cancels a loan issued by mistake, allowed only while nothing is repaid on it; it then
+  // counts in no total. On success `loan` is the cancelled loan as read back.
+  bool CancelLoan(const std::string& loanNo, const std::string& reason, const std::string& who,
+                  TLoanRecord& loan, std::string& msg);
+  // Reverses a meeting entry with a new entry of the same kind and the negated amount; on
+  // success `newId` is the new entry's id.
+  bool ReverseMeetingEntry(int64_t entryId, const std::string& reason, const std::string& who,
+                           int64_t& newId, std::string& msg);
+
   // ---- Group totals ----
   void GetSummary(TChamaSummary& summary);
   // Only the totals a member's share weight and projected dividend are computed from (shares,

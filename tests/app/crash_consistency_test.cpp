@@ -1,10 +1,11 @@
 // Crash consistency of the built program. A copy is started headless, members and loans are set
 // up over the API, and a client posts receipts (contributions, welfare and fines, partial loan
-// repayments, repayments that clear a loan) and meeting fines as fast as the server answers,
-// until the program is killed with SIGKILL at a random moment. The program is restarted on the
-// same folder and the books are checked: the database passes integrity_check, every receipt and
-// fine that was answered 200 is there as posted, nothing is half-applied (member totals, loan
-// repayments, balances and statuses all agree with the receipts), and receipt numbers run
+// repayments, repayments that clear a loan), meeting fines, and reversals of earlier receipts
+// and fines as fast as the server answers, until the program is killed with SIGKILL at a random
+// moment. The program is restarted on the same folder and the books are checked: the database
+// passes integrity_check, every receipt, fine and reversal that was answered 200 is there as
+// posted, nothing is half-applied (member totals, loan repayments, balances and statuses all
+// agree with the receipts, each reversal with its correction record), and receipt numbers run
 // without gaps. Rounds continue on the same books.
 //
 // The normal run makes 20 kills (at least 10, stopping early after about 45 s on a slow
@@ -49,12 +50,16 @@ struct PostedReceipt {
   int64_t memberId = 0;
   std::string refCode;  // upper-case as sent, or empty for a cash receipt without code
   double shares = 0, welfare = 0, loan = 0, fines = 0;
+  std::string reversalOf;  // for a reversal: the receipt it undoes
+  bool reversed = false;   // a reversal of it was answered (or refused as done already)
 };
 struct PostedFine {
   int64_t id = 0;
   int64_t memberId = 0;
   double amount = 0;
   std::string kind, status;
+  int64_t reversalOf = 0;
+  bool reversed = false;
 };
 struct Member {
   int64_t id = 0;
@@ -109,10 +114,12 @@ void CheckBooks(const std::string& dbPath, const Books& books, const std::string
 
   // Receipt numbers run 1..N without gaps and match the row ids.
   std::map<std::string, std::vector<std::string>> receiptByNo;
+  // A reversed receipt's code is kept with its correction, where the receipt reads it from.
   const auto receipts = db.Rows(
-      "SELECT id, receipt_no, member_id, loan_id, COALESCE(ref_code,''), shares_paid_kes, "
-      "welfare_paid_kes, loan_repaid_kes, fines_paid_kes, total_paid_kes, shares_after_kes "
-      "FROM member_receipts ORDER BY id;");
+      "SELECT r.id, r.receipt_no, r.member_id, r.loan_id, COALESCE(r.ref_code, c.released_code, "
+      "''), r.shares_paid_kes, r.welfare_paid_kes, r.loan_repaid_kes, r.fines_paid_kes, "
+      "r.total_paid_kes, r.shares_after_kes FROM member_receipts r LEFT JOIN corrections c ON "
+      "c.kind = 'RECEIPT' AND c.original_ref = r.receipt_no ORDER BY r.id;");
   for (size_t i = 0; i < receipts.size(); ++i) {
     const auto& r = receipts[i];
     ASSERT_EQ(Int(r[0]), static_cast<int64_t>(i + 1)) << "receipt ids have a gap";
@@ -132,7 +139,20 @@ void CheckBooks(const std::string& dbPath, const Books& books, const std::string
     EXPECT_NEAR(Num(r[8]), p.fines, kTolerance) << p.receiptNo;
     EXPECT_NEAR(Num(r[5]) + Num(r[7]), p.shares + p.loan, kTolerance) << p.receiptNo;
     EXPECT_NEAR(Num(r[9]), p.shares + p.welfare + p.loan + p.fines, kTolerance) << p.receiptNo;
+    if (!p.reversalOf.empty()) {
+      EXPECT_EQ(db.Rows("SELECT 1 FROM corrections WHERE kind = 'RECEIPT' AND original_ref = '" +
+                        p.reversalOf + "' AND correcting_ref = '" + p.receiptNo + "';")
+                    .size(),
+                1u)
+          << "reversal " << p.receiptNo << " has no correction record";
+    }
   }
+  // Every correction pairs two receipts that are there, the second the first negated.
+  for (auto& c : db.Rows("SELECT o.total_paid_kes, v.total_paid_kes, c.original_ref FROM "
+                         "corrections c LEFT JOIN member_receipts o ON o.receipt_no = "
+                         "c.original_ref LEFT JOIN member_receipts v ON v.receipt_no = "
+                         "c.correcting_ref WHERE c.kind = 'RECEIPT';"))
+    EXPECT_NEAR(Num(c[0]) + Num(c[1]), 0, kTolerance) << "reversal of " << c[2];
   // Every fine answered 200 is there, as posted.
   std::map<int64_t, std::vector<std::string>> fineById;
   for (auto& f :
@@ -161,6 +181,7 @@ void CheckBooks(const std::string& dbPath, const Books& books, const std::string
     EXPECT_NEAR(repaid, repaidByReceipts[Int(l[0])], kTolerance) << "loan " << l[0];
     EXPECT_NEAR(balance, total - repaid, kTolerance) << "loan " << l[0];
     EXPECT_EQ(l[5], balance <= 0.009 ? "CLEARED" : "ACTIVE") << "loan " << l[0];
+    EXPECT_GE(repaid, -kTolerance) << "loan " << l[0];
     if (l[5] == "ACTIVE") oldestActiveBalance.emplace(Int(l[1]), balance);
   }
 
@@ -234,7 +255,59 @@ void IssueLoans(const HeadlessProgram& program, const std::string& dbPath, Books
   }
 }
 
-// Posts receipts and meeting fines until a request fails (the program was killed).
+// A refusal that says the record was reversed already: the reversal committed before a kill
+// took its answer.
+bool AlreadyReversed(long status, const Json& answer) {
+  return status == 400 && answer.value("error", "").find("already reversed") != std::string::npos;
+}
+
+// Reverses one answered receipt that is neither a reversal nor reversed. Returns false when the
+// program was killed.
+bool ReverseAReceipt(const HeadlessProgram& program, Books& books, std::mt19937_64& rng) {
+  std::vector<size_t> open;
+  for (size_t i = 0; i < books.receipts.size(); ++i)
+    if (!books.receipts[i].reversed && books.receipts[i].reversalOf.empty()) open.push_back(i);
+  if (open.empty()) return true;
+  const size_t pick = open[rng() % open.size()];
+  const PostedReceipt original = books.receipts[pick];
+  long status = 0;
+  Json answer = PostJson(program, "/api/receipt-reverse",
+                         {{"receiptNo", original.receiptNo}, {"reason", "posted in error"}},
+                         status);
+  if (status == 0) return false;
+  books.receipts[pick].reversed = true;
+  if (AlreadyReversed(status, answer)) return true;
+  EXPECT_EQ(status, 200) << answer.dump();
+  if (status != 200) return true;
+  PostedReceipt r{answer.at("receiptNo").get<std::string>(), original.memberId, "",
+                  -original.shares, -original.welfare, -original.loan, -original.fines,
+                  original.receiptNo};
+  books.receipts.push_back(r);
+  return true;
+}
+
+// The same for one answered meeting entry.
+bool ReverseAFine(const HeadlessProgram& program, Books& books, std::mt19937_64& rng) {
+  std::vector<size_t> open;
+  for (size_t i = 0; i < books.fines.size(); ++i)
+    if (!books.fines[i].reversed && books.fines[i].reversalOf == 0) open.push_back(i);
+  if (open.empty()) return true;
+  const size_t pick = open[rng() % open.size()];
+  const PostedFine original = books.fines[pick];
+  long status = 0;
+  Json answer = PostJson(program, "/api/meeting-reverse",
+                         {{"id", original.id}, {"reason", "recorded in error"}}, status);
+  if (status == 0) return false;
+  books.fines[pick].reversed = true;
+  if (AlreadyReversed(status, answer)) return true;
+  EXPECT_EQ(status, 200) << answer.dump();
+  if (status != 200) return true;
+  books.fines.push_back({answer.at("id").get<int64_t>(), original.memberId, -original.amount,
+                         original.kind, original.status, original.id});
+  return true;
+}
+
+// Posts receipts, meeting fines and reversals until a request fails (the program was killed).
 void PostUntilKilled(const HeadlessProgram& program, Books& books, std::mt19937_64& rng,
                      int round) {
   for (int seq = 0;; ++seq) {
@@ -242,8 +315,13 @@ void PostUntilKilled(const HeadlessProgram& program, Books& books, std::mt19937_
     auto cents = [&rng](int lo, int hi) {
       return (lo * 100 + static_cast<int>(rng() % ((hi - lo) * 100))) / 100.0;
     };
-    const auto kind = static_cast<unsigned>(rng() % 20);
+    const auto kind = static_cast<unsigned>(rng() % 23);
     long status = 0;
+    if (kind >= 20) {
+      if (!(kind == 22 ? ReverseAFine(program, books, rng) : ReverseAReceipt(program, books, rng)))
+        return;
+      continue;
+    }
     if (kind < 3) {
       PostedFine f{0, m.id, cents(50, 500),
                    kind == 0 ? "Welfare Payout - Hospital" : "Late Arrival Fine",
@@ -348,11 +426,17 @@ TEST(CrashConsistency, BooksSurviveSigkillWhilePostingReceipts) {
     // The restarted program serves the same books.
     HttpAnswer state = HttpGet(program.Url("/api/state"));
     ASSERT_EQ(state.status, 200);
-    const int64_t inDb =
-        Int(Reader(dbPath).Rows("SELECT COUNT(*) FROM member_receipts;").at(0).at(0));
+    // Reversed receipts and their reversals are not counted as receipts in force.
+    const int64_t inDb = Int(Reader(dbPath)
+                                 .Rows("SELECT (SELECT COUNT(*) FROM member_receipts) - 2 * "
+                                       "(SELECT COUNT(*) FROM corrections WHERE kind = "
+                                       "'RECEIPT');")
+                                 .at(0)
+                                 .at(0));
     EXPECT_EQ(Json::parse(state.body).at("kpis").at("receiptCount").get<int64_t>(), inDb);
   }
-  std::printf("crash consistency: %zu receipts and %zu meeting fines answered, %zu loans issued\n",
+  std::printf("crash consistency: %zu receipts and %zu meeting fines answered (reversals "
+              "included), %zu loans issued\n",
               books.receipts.size(), books.fines.size(), books.loansIssued.size());
 }
 

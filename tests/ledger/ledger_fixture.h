@@ -23,7 +23,8 @@ inline std::string DumpLedgerFile(const std::string& path, const char* vfs = nul
   sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY, vfs);
   std::string out;
   for (const char* table : {"chama_settings", "members", "loans", "member_receipts",
-                            "mpesa_unmatched", "merry_go_round", "meeting_fines"}) {
+                            "mpesa_unmatched", "merry_go_round", "meeting_fines",
+                            "corrections"}) {
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(raw, (std::string("SELECT * FROM ") + table + " ORDER BY id;").c_str(), -1,
                        &st, nullptr);

@@ -26,8 +26,9 @@ export function searchField(id, label, placeholder) {
 
 export class DataTable {
   // sortKey: the column the rows are sorted by until the user chooses another.
-  constructor(host, { columns, pageSize = 0, empty = "Nothing here yet.", caption = "", sortKey = null, source = null }) {
-    this.host = host; this.columns = columns; this.pageSize = pageSize; this.empty = empty; this.caption = caption;
+  // rowClass(row), when given, names a class for the row's <tr> (a corrected record).
+  constructor(host, { columns, pageSize = 0, empty = "Nothing here yet.", caption = "", sortKey = null, source = null, rowClass = null }) {
+    this.host = host; this.columns = columns; this.rowClass = rowClass; this.pageSize = pageSize; this.empty = empty; this.caption = caption;
     this.rows = []; this.sorted = []; this.view = []; this.sortKey = sortKey; this.sortDir = 1; this.page = 0; this.filterText = "";
     this.source = source; this.total = 0; this.error = ""; this.asked = 0;
     setHtml(host, html`<div class="table-wrap" role="region" tabindex="0" aria-label="${caption}"><table class="data"><thead><tr></tr></thead><tbody></tbody></table></div><div class="pager"></div>`);
@@ -122,7 +123,8 @@ export class DataTable {
     const { total, start, end, shown } = this.currentPage();
     const rows = [];
     for (const r of shown) {
-      rows.push(html`<tr>${this.columns.map(c => html`<td class="${c.num ? "num" : ""}${c.wrap ? " wrap" : ""}${c.nowrap ? " nowrap" : ""}" data-label="${this.labelOf(c)}">${c.html ? c.html(r) : r[c.key]}</td>`)}</tr>`);
+      const cls = this.rowClass?.(r);
+      rows.push(html`<tr${cls ? html` class="${cls}"` : ""}>${this.columns.map(c => html`<td class="${c.num ? "num" : ""}${c.wrap ? " wrap" : ""}${c.nowrap ? " nowrap" : ""}" data-label="${this.labelOf(c)}">${c.html ? c.html(r) : r[c.key]}</td>`)}</tr>`);
     }
     if (!shown.length) rows.push(html`<tr><td class="empty" colspan="${this.columns.length}">${this.emptyText()}</td></tr>`);
     setHtml(this.tbody, html`${rows}`);

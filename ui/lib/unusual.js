@@ -5,13 +5,16 @@ import { confirmDialog } from "./dialog.js";
 import { kes } from "./money.js";
 import { amountToWords } from "./words.js";
 import { state } from "./store.js";
+import { isCorrected } from "./correction.js";
 
 const FACTOR = 10;
 const FLOOR_KES = 100000;
 
 export function unusualAbove() {
   const s = state || { recentReceipts: [], loans: [], meetingFines: [] };
-  const amounts = [...s.recentReceipts.map(r => r.totalPaidKES), ...s.loans.map(l => l.principalKES), ...s.meetingFines.map(m => m.amountKES)];
+  // A mistake that was corrected (and its correction) is no measure of what is usual.
+  const standing = rows => rows.filter(r => !isCorrected(r) && r.status !== "CANCELLED");
+  const amounts = [...standing(s.recentReceipts).map(r => r.totalPaidKES), ...standing(s.loans).map(l => l.principalKES), ...standing(s.meetingFines).map(m => m.amountKES)];
   return Math.max(FLOOR_KES, FACTOR * Math.max(0, ...amounts));
 }
 

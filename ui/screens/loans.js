@@ -2,7 +2,7 @@
 // whole loan book, a page at a time from the ledger.
 import { $ } from "../lib/dom.js";
 import { html, icon, setHtml, trusted } from "../lib/html.js";
-import { money } from "../lib/money.js";
+import { money, kes } from "../lib/money.js";
 import { apiPost, listSource } from "../lib/api.js";
 import { formMsg, onSubmit, submitBar } from "../lib/forms.js";
 import { readNumbers, numberOf } from "../lib/numbers.js";
@@ -12,6 +12,7 @@ import { makePicker } from "../lib/picker.js";
 import { showDocument } from "../lib/document.js";
 import { lookupMarkup, wireLookup } from "../lib/lookup.js";
 import { loanGuidance } from "../lib/loan-rules.js";
+import { askCorrection } from "../lib/correction.js";
 import { state, membersById, word, refresh } from "../lib/store.js";
 
 const COLUMNS = [
@@ -23,10 +24,15 @@ const COLUMNS = [
   { key: "amountRepaidKES", label: "Repaid", num: true, html: l => money(l.amountRepaidKES) },
   { key: "balanceDueKES", label: "Balance", num: true, html: l => money(l.balanceDueKES) },
   { key: "guarantor1Name", label: "Guarantors", html: l => [l.guarantor1Name, l.guarantor2Name].filter(Boolean).join(", ") },
-  { key: "status", label: "Status", html: l => html`<span class="tag ${l.status === "CLEARED" ? "ok" : "warn"}">${l.status}</span>` },
+  { key: "status", label: "Status", html: l => html`<span class="tag ${STATUS_TAG[l.status] || "warn"}" title="${l.cancelReason || ""}">${l.status}</span>` },
   { key: "issuedAt", label: "Issued", html: l => stamp(l.issuedAt) },
-  { key: "view", label: "", sortable: false, html: l => html`<button type="button" class="secondary small" data-voucher="${l.loanNo}">${icon("eye")}Voucher</button>` },
+  { key: "view", label: "", sortable: false, html: l => html`<button type="button" class="secondary small" data-voucher="${l.loanNo}">${icon("eye")}Voucher</button>\
+${cancellable(l) ? html` <button type="button" class="secondary small" data-cancel="${l.loanNo}">${icon("ban")}Cancel loan</button>` : ""}` },
 ];
+const STATUS_TAG = { CLEARED: "ok", CANCELLED: "muted" };
+
+// Only a loan in force with nothing repaid on it can be cancelled as a mistake.
+function cancellable(l) { return l.status === "ACTIVE" && l.amountRepaidKES <= 0.009; }
 
 function showVoucher(data) {
   showDocument($("#loan-doc"), { title: `Loan voucher ${data.loanNo}`, doc: trusted(data.loanCertHTML), printLabel: "Print voucher" });
@@ -63,7 +69,7 @@ export default {
       </div>
       ${lookupMarkup({ name: "loan", title: "Loan book", label: "Open a voucher by loan number", placeholder: "LN-2026-0001", button: "Open voucher", buttonIcon: "eye",
         filters: html`${searchField("loan-search", "Search the loan book", "Number or borrower")}
-          <label class="sr-only" for="loan-status">Loans to show</label><select id="loan-status"><option value="">All loans</option><option value="ACTIVE">Active</option><option value="CLEARED">Cleared</option></select>` })}`;
+          <label class="sr-only" for="loan-status">Loans to show</label><select id="loan-status"><option value="">All loans</option><option value="ACTIVE">Active</option><option value="CLEARED">Cleared</option><option value="CANCELLED">Cancelled</option></select>` })}`;
   },
   init() {
     const update = () => this.guidance();
@@ -74,7 +80,8 @@ export default {
     ["l-principal", "l-rate", "l-months"].forEach(id => $("#" + id).addEventListener("input", update));
     onSubmit(form, () => this.issue(form));
     this.table = new DataTable($("#loan-table"), { pageSize: 20, caption: "Loan book", empty: "No loans issued yet.", columns: COLUMNS,
-      source: listSource("loans", () => ({ status: $("#loan-status").value })) });
+      source: listSource("loans", () => ({ status: $("#loan-status").value })), rowClass: l => l.status === "CANCELLED" ? "corrected" : "" });
+    $("#loan-table").addEventListener("click", e => { const b = e.target.closest("[data-cancel]"); if (b) this.cancel(b.dataset.cancel); });
     this.table.bindSearch($("#loan-search"));
     $("#loan-status").addEventListener("change", () => this.table.filter($("#loan-search").value));
     wireLookup({ name: "loan", path: "/api/loan-view", key: "voucher", show: showVoucher });
@@ -93,6 +100,24 @@ export default {
     form.reset(); this.borrower.clear(); this.g1.clear(); this.g2.clear();
     await refresh();
     formMsg(form, `Loan ${answer.data.loanNo} issued.`, "ok");
+  },
+  // Cancels a loan issued by mistake once the treasurer confirms it and gives the reason; its
+  // voucher then shows, marked cancelled.
+  async cancel(loanNo) {
+    const l = this.table.view.find(row => row.loanNo === loanNo);
+    if (!l) return;
+    const reason = await askCorrection({ title: `Cancel loan ${loanNo}?`,
+      text: `${l.memberName} (${l.memberNo}) has repaid nothing on it. The loan stays in the book, marked cancelled, and counts in no total.`,
+      changes: [`Loans out: \u2212${kes(l.principalKES)} principal`, `Balance due: \u2212${kes(l.balanceDueKES)}`, `${l.memberName} may borrow again`],
+      okLabel: "Cancel loan" });
+    if (!reason) return;
+    const answer = await apiPost("/api/loan-cancel", { loanNo, reason });
+    const lookup = $("#loan-lookup");
+    if (!answer.ok) { formMsg(lookup, answer.error); return; }
+    showVoucher(answer.data);
+    await refresh();
+    formMsg(lookup, `Loan ${loanNo} cancelled.`, "ok");
+    $("#loan-doc-card").scrollIntoView({ block: "start" });
   },
   render(state) {
     $("#l-rate").placeholder = `${state.settings.defaultMonthlyRatePct} (group default)`;

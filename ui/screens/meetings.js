@@ -2,7 +2,7 @@
 // meeting register, a page at a time from the ledger. Whether an entry is a fine or a payout is
 // the treasurer's explicit choice.
 import { $, $$ } from "../lib/dom.js";
-import { html, setHtml } from "../lib/html.js";
+import { html, icon, setHtml } from "../lib/html.js";
 import { money, kes } from "../lib/money.js";
 import { apiPost, listSource } from "../lib/api.js";
 import { formMsg, fieldMsg, clearFieldMsgs, onSubmit, todayText, submitBar } from "../lib/forms.js";
@@ -14,15 +14,24 @@ import { confirmAmount } from "../lib/unusual.js";
 import { confirmDialog } from "../lib/dialog.js";
 import { kitty, kittyText } from "../lib/kitty.js";
 import { isPayout, entryKind, KINDS, STATUSES, OTHER } from "../lib/meeting-kinds.js";
+import { askCorrection, correctionTag, isCorrected } from "../lib/correction.js";
 
 const COLUMNS = [
   { key: "meetingDate", label: "Date" },
   { key: "memberName", label: () => word("memberSingular"), html: r => html`<strong>${r.memberName}</strong>` },
-  { key: "entryKind", label: "Kind", html: r => html`${r.entryKind} ${isPayout(r.entryKind) ? html`<span class="tag brand">welfare payout</span>` : ""}` },
+  { key: "entryKind", label: "Kind", html: r => html`${r.entryKind} ${isPayout(r.entryKind) ? html`<span class="tag brand">welfare payout</span>` : ""}${correctionTag(r)}` },
   { key: "amountKES", label: "Amount", num: true, html: r => money(r.amountKES) },
   { key: "status", label: "Status", html: r => html`<span class="tag ${/UNPAID/i.test(r.status) ? "warn" : "ok"}">${r.status}</span>` },
   { key: "notes", label: "Notes", wrap: true },
+  { key: "reverse", label: "", sortable: false, html: r => isCorrected(r) ? "" : html`<button type="button" class="secondary small" data-reverse="${r.id}">${icon("rotate-left")}Reverse</button>` },
 ];
+
+// What reversing an entry puts back, for the question before it is done.
+function entryChanges(r) {
+  if (isPayout(r.entryKind)) return [`${word("welfareLabel")}: +${kes(r.amountKES)} back`];
+  if (/UNPAID/i.test(r.status)) return ["No fund changes: the fine was recorded unpaid"];
+  return [`${word("fineLabel")}: \u2212${kes(r.amountKES)}`, `${r.memberName}'s ${word("fineLabel")}: \u2212${kes(r.amountKES)}`, "The dividend pool goes down with it"];
+}
 
 export default {
   id: "meetings",
@@ -65,7 +74,9 @@ export default {
     $("#f-kind").addEventListener("change", () => this.showOther());
     this.showClass();
     onSubmit(form, () => this.record(form));
-    this.table = new DataTable($("#meeting-table"), { pageSize: 25, caption: "Meeting register", empty: "No fines or payouts recorded yet.", columns: COLUMNS, source: listSource("meeting-entries") });
+    this.table = new DataTable($("#meeting-table"), { pageSize: 25, caption: "Meeting register", empty: "No fines or payouts recorded yet.", columns: COLUMNS, source: listSource("meeting-entries"),
+      rowClass: r => isCorrected(r) ? "corrected" : "" });
+    $("#meeting-table").addEventListener("click", e => { const b = e.target.closest("[data-reverse]"); if (b) this.reverse(Number(b.dataset.reverse)); });
     this.table.bindSearch($("#meeting-search"));
   },
   entryClass() { return $('#meeting-form input[name="entryClass"]:checked').value; },
@@ -102,6 +113,21 @@ export default {
     await refresh();
     formMsg(form, done, "ok");
     this.member.input.focus({ preventScroll: true });
+  },
+  // Reverses an entry recorded in error with a new entry of the negated amount, once the
+  // treasurer confirms it and gives the reason.
+  async reverse(id) {
+    const r = this.table.view.find(row => row.id === id);
+    if (!r) return;
+    const reason = await askCorrection({ title: `Reverse this ${isPayout(r.entryKind) ? "payout" : "fine"}?`,
+      text: `${r.entryKind}, ${kes(r.amountKES)}, ${r.memberName}, ${r.meetingDate}. A reversing entry takes it back; this one stays in the register, marked reversed.`,
+      changes: entryChanges(r), okLabel: "Reverse entry" });
+    if (!reason) return;
+    const answer = await apiPost("/api/meeting-reverse", { id, reason });
+    const form = $("#meeting-form");
+    if (!answer.ok) { formMsg(form, answer.error); return; }
+    await refresh();
+    formMsg(form, `Reversed: ${r.entryKind}, ${kes(r.amountKES)} (entry ${answer.data.id}).`, "ok");
   },
   // A payout above the kitty's balance is recorded only when the treasurer confirms it.
   async confirmOverdraw(amount) {

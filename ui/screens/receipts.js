@@ -12,6 +12,7 @@ import { DataTable, searchField, stamp } from "../lib/table.js";
 import { makePicker } from "../lib/picker.js";
 import { showReceipt } from "../lib/document.js";
 import { lookupMarkup, wireLookup } from "../lib/lookup.js";
+import { askCorrection, correctionTag, isCorrected } from "../lib/correction.js";
 import { state, membersById, word, refresh } from "../lib/store.js";
 
 // The amount inputs that add up to the total received.
@@ -24,7 +25,7 @@ const MPESA = /m-pesa/i;
 const MPESA_CODE = /^[A-Z0-9]{10}$/i;
 
 const COLUMNS = [
-  { key: "receiptNo", label: "Receipt no.", nowrap: true },
+  { key: "receiptNo", label: "Receipt no.", html: r => html`<span class="nobr">${r.receiptNo}</span>${correctionTag(r)}` },
   { key: "createdAt", label: "Date", html: r => stamp(r.createdAt) },
   { key: "memberName", label: () => word("memberSingular"), html: r => html`<strong>${r.memberName}</strong> <span class="tag">${r.memberNo}</span>` },
   { key: "paymentMode", label: "Mode" },
@@ -34,8 +35,17 @@ const COLUMNS = [
   { key: "loanRepaidKES", label: "Loan", num: true, html: r => money(r.loanRepaidKES) },
   { key: "finesPaidKES", label: () => word("fineLabel"), num: true, html: r => money(r.finesPaidKES) },
   { key: "totalPaidKES", label: "Total", num: true, html: r => html`<strong>${money(r.totalPaidKES)}</strong>` },
-  { key: "view", label: "", sortable: false, html: r => html`<button type="button" class="secondary small" data-receipt="${r.receiptNo}">${icon("eye")}View</button>` },
+  { key: "view", label: "", sortable: false, html: r => html`<button type="button" class="secondary small" data-receipt="${r.receiptNo}">${icon("eye")}View</button>\
+${isCorrected(r) ? "" : html` <button type="button" class="secondary small" data-reverse="${r.receiptNo}">${icon("rotate-left")}Reverse</button>`}` },
 ];
+
+// What reversing a receipt takes back, part by part, for the question before it is done.
+function receiptChanges(r) {
+  const parts = [[word("sharesLabel"), r.sharesPaidKES], [word("welfareLabel"), r.welfarePaidKES],
+    ["Loan repayment (the loan balance goes back up)", r.loanRepaidKES], [word("fineLabel"), r.finesPaidKES]];
+  return [...parts.filter(([, v]) => v > 0.004).map(([label, v]) => `${label}: \u2212${kes(v)}`),
+    `Total: \u2212${kes(r.totalPaidKES)}`];
+}
 
 // The receipt number for what was typed: a receipt number in any letter case, or the M-Pesa or
 // bank code of a receipt. Anything else is looked up as typed, so the ledger's own refusal shows.
@@ -85,7 +95,9 @@ export default {
     mode.addEventListener("change", () => { sessionStorage.setItem(MODE_KEY, mode.value); this.showMode(); });
     this.showMode();
     onSubmit(form, () => this.post(form));
-    this.table = new DataTable($("#receipt-table"), { pageSize: 25, caption: "Receipt book", empty: "No receipts posted yet.", columns: COLUMNS, source: listSource("receipts") });
+    this.table = new DataTable($("#receipt-table"), { pageSize: 25, caption: "Receipt book", empty: "No receipts posted yet.", columns: COLUMNS, source: listSource("receipts"),
+      rowClass: r => isCorrected(r) ? "corrected" : "" });
+    $("#receipt-table").addEventListener("click", e => { const b = e.target.closest("[data-reverse]"); if (b) this.reverse(b.dataset.reverse, b); });
     this.table.bindSearch($("#receipt-search"));
     wireLookup({ name: "receipt", path: "/api/receipt-view", key: "receipt", show: data => showReceipt($("#receipt-doc"), data), resolve: findReceiptNo });
   },
@@ -111,6 +123,24 @@ export default {
     formMsg(form, `Receipt ${answer.data.receiptNo} posted.`, "ok");
     // The next member's payment starts at the picker.
     this.member.input.focus({ preventScroll: true });
+  },
+  // Reverses a receipt posted in error once the treasurer confirms it and gives the reason;
+  // the reversal's own receipt then shows where receipts open.
+  async reverse(receiptNo, button) {
+    const r = this.table.view.find(row => row.receiptNo === receiptNo);
+    if (!r) return;
+    const reason = await askCorrection({ title: `Reverse receipt ${receiptNo}?`,
+      text: `${r.memberName} (${r.memberNo}) paid ${kes(r.totalPaidKES)}. A reversal receipt takes it back; ${receiptNo} stays in the book, marked reversed${r.refCode ? `, and its code ${r.refCode} can be posted again` : ""}.`,
+      changes: receiptChanges(r), okLabel: "Reverse receipt" });
+    if (!reason) return;
+    const answer = await apiPost("/api/receipt-reverse", { receiptNo, reason });
+    const lookup = $("#receipt-lookup");
+    if (!answer.ok) { formMsg(lookup, answer.error); return; }
+    showReceipt($("#receipt-doc"), answer.data);
+    await refresh();
+    formMsg(lookup, `Receipt ${receiptNo} reversed by ${answer.data.receiptNo}.`, "ok");
+    $("#receipt-doc-card").scrollIntoView({ block: "start" });
+    button.blur();
   },
   // A cash payment has no confirmation code: the field is emptied and shut, so a code typed
   // before switching to cash is never stored (it would lock the code against its real payment).

@@ -1,0 +1,30 @@
+// Internal to the ledger store: the SQL pieces through which every reader of receipts, loans and
+// meeting entries sees their corrections. Each reader joins the corrections table by the
+// record's number (or, for a meeting entry, its id as text) and adds these columns:
+//
+//   receipts  r: code_shown (the payment code, also after a reversal released it),
+//                reversed_by, reversed_reason (the reversal that undid it), reversal_of
+//   loans     l: cancel_reason (empty for a loan in force)
+//   meeting   f: reversed_by, reversed_reason, reversal_of
+//
+// A ledger without corrections reads exactly as before: every added column is '' then.
+#pragma once
+
+#define RECEIPT_CORRECTION_COLUMNS                                                         \
+  ", COALESCE(r.ref_code, rv.released_code, '') AS code_shown, COALESCE(rv.correcting_ref, " \
+  "'') AS reversed_by, COALESCE(rv.reason, '') AS reversed_reason, "                         \
+  "COALESCE(ro.original_ref, '') AS reversal_of"
+#define RECEIPT_CORRECTION_JOINS                                                            \
+  " LEFT JOIN corrections rv ON rv.kind = 'RECEIPT' AND rv.original_ref = r.receipt_no"     \
+  " LEFT JOIN corrections ro ON ro.kind = 'RECEIPT' AND ro.correcting_ref = r.receipt_no"
+
+#define LOAN_CORRECTION_COLUMNS ", COALESCE(lc.reason, '') AS cancel_reason"
+#define LOAN_CORRECTION_JOINS \
+  " LEFT JOIN corrections lc ON lc.kind = 'LOAN' AND lc.original_ref = l.loan_no"
+
+#define MEETING_CORRECTION_COLUMNS                                                          \
+  ", COALESCE(mv.correcting_ref, '') AS reversed_by, COALESCE(mv.reason, '') AS "            \
+  "reversed_reason, COALESCE(mo.original_ref, '') AS reversal_of"
+#define MEETING_CORRECTION_JOINS                                                             \
+  " LEFT JOIN corrections mv ON mv.kind = 'MEETING' AND mv.original_ref = CAST(f.id AS TEXT)" \
+  " LEFT JOIN corrections mo ON mo.kind = 'MEETING' AND mo.correcting_ref = CAST(f.id AS TEXT)"

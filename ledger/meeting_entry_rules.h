@@ -1,0 +1,32 @@
+// Internal to the ledger store: what recording a meeting entry does to a member's totals, shared
+// by recording an entry and by reversing one.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class TChamaDB;
+
+namespace tandaro::ledger {
+
+// A kind naming a welfare payout ("WELFARE" or "PAYOUT" in any letter case), read up to any NUL
+// character as the totals' SQL reads it; any other kind is a fine.
+bool IsWelfarePayout(const std::string& kind);
+
+// Whether the entry adds its amount to the member's fines paid: a fine of a registered member
+// not marked UNPAID.
+bool RaisesFinesPaid(const std::string& kind, int64_t memberId, const std::string& status);
+
+struct MeetingEntry {
+  std::string date;
+  int64_t memberId = 0;
+  std::string memberName, kind;
+  double amount = 0;
+  std::string status, notes;
+};
+
+// Writes the entry, in the caller's open write transaction, together with what it does to the
+// member's fines paid; returns the new entry's id. An SQL error throws.
+int64_t WriteMeetingEntry(TChamaDB& db, const MeetingEntry& entry);
+
+}  // namespace tandaro::ledger
