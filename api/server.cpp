@@ -44,10 +44,13 @@ MHD_Result CollectArgument(void* cls, MHD_ValueKind, const char* key, const char
   return MHD_YES;
 }
 
-bool PeerIsLoopback(MHD_Connection* connection) {
+// Who is asking: whether the peer is this computer, and its address.
+void NotePeer(MHD_Connection* connection, THttpRequest& request) {
   const MHD_ConnectionInfo* info =
       MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
-  return info && tandaro::net::IsLoopbackPeer(info->client_addr);
+  if (!info) return;
+  request.fromLoopback = tandaro::net::IsLoopbackPeer(info->client_addr);
+  request.peerAddress = tandaro::net::PeerAddressText(info->client_addr);
 }
 
 void FreeBody(void* body) { delete static_cast<std::string*>(body); }
@@ -128,7 +131,7 @@ MHD_Result OnRequest(void* cls, MHD_Connection* connection, const char* url, con
   request.method = method ? method : "";
   request.path = url ? url : "";
   request.body = std::move(context->body);
-  request.fromLoopback = PeerIsLoopback(connection);
+  NotePeer(connection, request);
   MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, CollectArgument, &request.query);
 
   THttpResponse answer;

@@ -13,6 +13,7 @@ struct THttpRequest {
   std::vector<std::pair<std::string, std::string>> query;  // decoded, in arrival order
   std::string body;
   bool fromLoopback = false;  // the peer's address is 127.0.0.0/8
+  std::string peerAddress;    // the peer's address as numeric text ("" when unknown)
   // The display name of the staff user whose session the request carries, filled in by the
   // framework's gate; "" when staff sign-in is off or the request carries no session.
   std::string staffName;

@@ -13,6 +13,9 @@ bool ProbeLocalPort(uint16_t port);
 // (127.0.0.0/8). Null or any other family is not.
 bool IsLoopbackPeer(const void* socketAddress);
 
+// A peer's socket address as numeric text ("10.77.0.2", "::1"); "" for null or another family.
+std::string PeerAddressText(const void* socketAddress);
+
 // The address at which a phone on the same network reaches this computer: the first IPv4
 // address of an interface that begins "192.168.", "10." or "172.", in the system's interface
 // order; "127.0.0.1" when there is none.

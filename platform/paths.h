@@ -26,6 +26,17 @@ std::string ParentFolder(const std::string& filePath);
 bool FileExists(const std::string& path);
 bool FolderExists(const std::string& path);
 
+// What identifies one version of a file cheaply: a file replaced or rewritten gets another stamp
+// (a new inode on replacement, a new size or modification time on a rewrite in place).
+struct FileStamp {
+  uint64_t inode = 0;
+  uint64_t size = 0;
+  int64_t modifiedNs = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+// The stamp of a regular file; nothing when it is missing or not a regular file.
+std::optional<FileStamp> StampOf(const std::string& path);
+
 // The names (not paths) of the regular files directly in a folder, sorted; empty when the folder
 // cannot be read.
 std::vector<std::string> FileNamesIn(const std::string& dir);

@@ -8,6 +8,7 @@ debian_packages=(
   libsqlite3-dev sqlite3 libmicrohttpd-dev libssl-dev nlohmann-json3-dev libcurl4-openssl-dev
   googletest libgtest-dev libgmock-dev wrk
   chromium xdg-utils
+  curl iproute2
 )
 
 # Node.js may come from elsewhere than Debian (with its own npm): only the commands matter.

@@ -27,6 +27,20 @@ bool IsLoopbackPeer(const void* socketAddress) {
   return (ntohl(in->sin_addr.s_addr) >> 24) == 127;
 }
 
+std::string PeerAddressText(const void* socketAddress) {
+  const auto* address = static_cast<const sockaddr*>(socketAddress);
+  if (!address) return {};
+  char text[INET6_ADDRSTRLEN] = {};
+  if (address->sa_family == AF_INET) {
+    const auto* in = reinterpret_cast<const sockaddr_in*>(address);
+    if (::inet_ntop(AF_INET, &in->sin_addr, text, sizeof text)) return text;
+  } else if (address->sa_family == AF_INET6) {
+    const auto* in6 = reinterpret_cast<const sockaddr_in6*>(address);
+    if (::inet_ntop(AF_INET6, &in6->sin6_addr, text, sizeof text)) return text;
+  }
+  return {};
+}
+
 std::string LanAddress() {
   std::string found = "127.0.0.1";
   ifaddrs* list = nullptr;

@@ -1,5 +1,5 @@
-// The framework's front door: shared assets, the gate over /api/ paths, and the one table of
-// framework routes with the handlers of the framework core.
+// The framework's front door: shared assets, the gate over /api/ paths (suite/access/gate.cpp),
+// and the one table of framework routes with the handlers of the framework core.
 #include "base/text_util.h"
 #include "http/json_envelope.h"
 #include "http/request_members.h"
@@ -27,7 +27,7 @@ TJson BodyObject(const std::string& body) {
 // handler and answers like an unknown one, so nothing is half there.
 const std::vector<TOrvaneManager::TRoute>& TOrvaneManager::Routes() {
   static const std::vector<TRoute> routes = {
-      {"GET", "/api/orvane/rbac/config", nullptr},
+      {"GET", "/api/orvane/rbac/config", &TOrvaneManager::HandleRbacConfig},
       {"GET", "/api/orvane/info", &TOrvaneManager::HandleInfo},
       {"GET", "/api/orvane/customer-paystack/verify", nullptr},
       {"GET", "/api/orvane/customer-paypal/verify", nullptr},
@@ -65,10 +65,10 @@ const std::vector<TOrvaneManager::TRoute>& TOrvaneManager::Routes() {
       {"POST", "/api/orvane/provider-request", nullptr},
       {"POST", "/api/orvane/hardware/cash-drawer", nullptr},
       {"POST", "/api/orvane/error-report", nullptr},
-      {"POST", "/api/orvane/rbac/login", nullptr},
-      {"POST", "/api/orvane/rbac/logout", nullptr},
-      {"POST", "/api/orvane/rbac/save", nullptr},
-      {"POST", "/api/orvane/rbac/audit", nullptr},
+      {"POST", "/api/orvane/rbac/login", &TOrvaneManager::HandleRbacLogin},
+      {"POST", "/api/orvane/rbac/logout", &TOrvaneManager::HandleRbacLogout},
+      {"POST", "/api/orvane/rbac/save", &TOrvaneManager::HandleRbacSave},
+      {"POST", "/api/orvane/rbac/audit", &TOrvaneManager::HandleRbacAudit},
   };
   return routes;
 }
@@ -76,14 +76,7 @@ const std::vector<TOrvaneManager::TRoute>& TOrvaneManager::Routes() {
 bool TOrvaneManager::Dispatch(THttpRequest& request, THttpResponse& response) {
   if (tandaro::suite::ServeSharedAsset(request, appDir_, response)) return true;
 
-  const bool apiPath = request.path.rfind("/api/", 0) == 0;
-  if (apiPath && !request.fromLoopback) {
-    tandaro::http::SendJson(
-        tandaro::http::FailureJson(
-            "This ledger only accepts requests from this computer until Staff Access is set up."),
-        403, response);
-    return true;
-  }
+  if (RefusedByGate(request, response)) return true;
   if (request.path.rfind("/api/orvane/", 0) != 0) return false;
 
   for (const TRoute& route : Routes()) {

@@ -12,8 +12,9 @@
 // The manager lock and the ledger's request lock are never held together, and neither is held
 // during an outbound call or a child process.
 //
-// Until staff sign-in exists, its gate keeps the group's records on this computer: any /api/
-// request from a peer that is not a loopback address is refused with 403.
+// The gate over /api/ paths (suite/access/gate.cpp) applies Staff Access: while it is off, only
+// this computer reaches the group's records; while it is on, staff sign in and their role
+// decides what they may change.
 #pragma once
 
 #include <atomic>
@@ -24,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -31,6 +33,8 @@
 
 #include "http/dispatcher.h"
 #include "http/json_envelope.h"
+#include "platform/paths.h"
+#include "suite/access/pin_throttle.h"
 #include "suite/core/identity.h"
 #include "suite/core/service_addresses.h"
 
@@ -46,6 +50,10 @@ struct TOrvaneState {
   std::string hardwareCache = "{\"printers\":[],\"modems\":[]}";  // the last device scan (JSON)
   bool syncBusy = false;  // a maker-service round is running
   std::map<std::string, std::string> sessions;  // session token → staff user id
+  tandaro::suite::access::TPinThrottle pinThrottle;  // wrong PINs per user and peer
+  // The staff-access document as last read or written, and the file stamp it was read at.
+  std::shared_ptr<const nlohmann::ordered_json> rbacDocument;
+  std::optional<tandaro::paths::FileStamp> rbacStamp;
 };
 
 class TOrvaneManager : public IRequestDispatcher {
@@ -143,6 +151,16 @@ class TOrvaneManager : public IRequestDispatcher {
     Handler handler;  // null while the feature that answers it has not landed
   };
   static const std::vector<TRoute>& Routes();
+
+  // Staff access: sign-in, sign-out, the staff document and the audit log (suite/access/).
+  void HandleRbacConfig(const THttpRequest& request, const TJson& body, THttpResponse& response);
+  void HandleRbacLogin(const THttpRequest& request, const TJson& body, THttpResponse& response);
+  void HandleRbacLogout(const THttpRequest& request, const TJson& body, THttpResponse& response);
+  void HandleRbacSave(const THttpRequest& request, const TJson& body, THttpResponse& response);
+  void HandleRbacAudit(const THttpRequest& request, const TJson& body, THttpResponse& response);
+  // The gate over /api/ paths: true, with the refusal in the response, when the request may not
+  // go on. Notes the signed-in staff member's name on the request when Staff Access is on.
+  bool RefusedByGate(THttpRequest& request, THttpResponse& response);
 
   // The routes of the framework core.
   void HandleInfo(const THttpRequest& request, const TJson& body, THttpResponse& response);

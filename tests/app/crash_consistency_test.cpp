@@ -43,42 +43,6 @@ uint64_t EnvNumber(const char* name, uint64_t fallback) {
   return text && *text ? std::strtoull(text, nullptr, 10) : fallback;
 }
 
-// The built program running headless from its own copied folder.
-class Program {
- public:
-  explicit Program(const std::string& appDir) : appDir_(appDir) {}
-  ~Program() { Kill(); }
-
-  // Starts it on a free port and waits until the ledger answers.
-  bool Start() {
-    port_ = FreePort();
-    pid_ = StartHeadless(appDir_, port_, "/dev/null");
-    if (pid_ <= 0) return false;
-    for (int i = 0; i < 500; ++i) {
-      if (HttpGet(Url("/api/state")).status == 200) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-  }
-
-  void Kill() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGKILL);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-  }
-
-  std::string Url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + path;
-  }
-
- private:
-  std::string appDir_;
-  int port_ = 0;
-  pid_t pid_ = -1;
-};
-
 // What the client knows for certain: everything the server answered 200.
 struct PostedReceipt {
   std::string receiptNo;
@@ -234,7 +198,8 @@ void CheckBooks(const std::string& dbPath, const Books& books, const std::string
   }
 }
 
-Json PostJson(const Program& program, const std::string& path, const Json& body, long& status) {
+Json PostJson(const HeadlessProgram& program, const std::string& path, const Json& body,
+              long& status) {
   HttpAnswer a = HttpPost(program.Url(path), body.dump());
   status = a.error.empty() ? a.status : 0;
   return status == 0 ? Json() : Json::parse(a.body, nullptr, false);
@@ -242,7 +207,7 @@ Json PostJson(const Program& program, const std::string& path, const Json& body,
 
 // Gives every member without an active loan a new one (some with a guarantor). Whole-shilling
 // principals at 5 % for 3 months keep every balance a whole number of shillings.
-void IssueLoans(const Program& program, const std::string& dbPath, Books& books,
+void IssueLoans(const HeadlessProgram& program, const std::string& dbPath, Books& books,
                 std::mt19937_64& rng) {
   std::vector<int64_t> borrowers;
   {
@@ -270,7 +235,8 @@ void IssueLoans(const Program& program, const std::string& dbPath, Books& books,
 }
 
 // Posts receipts and meeting fines until a request fails (the program was killed).
-void PostUntilKilled(const Program& program, Books& books, std::mt19937_64& rng, int round) {
+void PostUntilKilled(const HeadlessProgram& program, Books& books, std::mt19937_64& rng,
+                     int round) {
   for (int seq = 0;; ++seq) {
     const Member& m = books.members[rng() % books.members.size()];
     auto cents = [&rng](int lo, int hi) {
@@ -342,7 +308,7 @@ TEST(CrashConsistency, BooksSurviveSigkillWhilePostingReceipts) {
   std::filesystem::copy(TANDARO_DIST_DIR, appDir, std::filesystem::copy_options::recursive);
   const std::string dbPath = appDir + "data/tandaro.sqlite3";
   Books books;
-  Program program(appDir);
+  HeadlessProgram program(appDir);
   ASSERT_TRUE(program.Start());
   for (int i = 0; i < 6; ++i) {
     Member m{0, 60000 + 2500.0 * i, 150.0 * i};

@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/http_client.h"
+
 extern char** environ;
 
 namespace tandaro::test {
@@ -71,5 +73,42 @@ inline int WaitExit(pid_t pid, std::chrono::milliseconds limit) {
   ::waitpid(pid, &status, 0);
   return -1;
 }
+
+// The built program running headless from its own copied folder, killed (SIGKILL) when it
+// goes out of scope.
+class HeadlessProgram {
+ public:
+  explicit HeadlessProgram(const std::string& appDir) : appDir_(appDir) {}
+  ~HeadlessProgram() { Kill(); }
+
+  // Starts it on a free port and waits until the ledger answers.
+  bool Start() {
+    port_ = FreePort();
+    pid_ = StartHeadless(appDir_, port_, "/dev/null");
+    if (pid_ <= 0) return false;
+    for (int i = 0; i < 500; ++i) {
+      if (HttpGet(Url("/api/state")).status == 200) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+
+  void Kill() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+  }
+
+  std::string Url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + path;
+  }
+
+ private:
+  std::string appDir_;
+  int port_ = 0;
+  pid_t pid_ = -1;
+};
 
 }  // namespace tandaro::test

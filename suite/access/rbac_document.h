@@ -1,0 +1,52 @@
+// The staff-access document: roles, users, the switches and the audit log, kept whole in
+// data/orvane_rbac.json. These are the rules that read it — finding users and roles, deciding a
+// permission, cleaning a user for an answer, appending to the audit log — as plain functions
+// over the parsed document, so the sign-in requests and the request gate share one reading.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "suite/core/data_files.h"
+
+namespace tandaro::suite::access {
+
+// The eight action flags, in the order a role or user writes them.
+inline constexpr const char* kActionFlags[] = {
+    "canCreate", "canEdit", "canDelete", "canExport",
+    "canPrint", "canViewFinancials", "canManageSettings", "canManageUsers"};
+
+// The document a fresh installation uses: Staff Access off, the five built-in roles and the
+// owner "usr-admin" without a PIN, created at `now` ("yyyy-mm-dd hh:nn:ss").
+TOrderedJson DefaultRbacDocument(const std::string& now);
+
+// A boolean member of an object, the default when it is missing or not a boolean.
+bool Flag(const TOrderedJson& object, const char* name, bool fallback);
+// A string member trimmed; "" when it is missing or not a string.
+std::string TrimmedText(const TOrderedJson& object, const char* name);
+
+// Whether Staff Access is on ("enabled", default false).
+inline bool IsEnabled(const TOrderedJson& document) { return Flag(document, "enabled", false); }
+// Whether a user may act ("active", default true).
+inline bool IsActive(const TOrderedJson& user) { return Flag(user, "active", true); }
+
+// The first user object whose "id" or "username" equals the trimmed key ignoring ASCII case;
+// null for an empty key or no match.
+const TOrderedJson* FindUser(const TOrderedJson& document, std::string_view key);
+// The first role object whose "id" equals the trimmed id ignoring ASCII case; null when none.
+const TOrderedJson* FindRole(const TOrderedJson& document, std::string_view id);
+
+// Whether the user may do what the action flag names: never for a missing or inactive user;
+// always for a full-access role or the role id "admin"; else the user's own flags when
+// "useCustomPermissions" is set, else the role's.
+bool HasPermission(const TOrderedJson& document, const TOrderedJson* user, const char* flag);
+
+// A copy of the user for an answer: "pinHash" and "pin" removed, "hasPin" added.
+TOrderedJson CleanUser(const TOrderedJson& user);
+
+// Puts {"ts","actor","event"} first in "auditLog" ("System" for an empty actor) and drops the
+// oldest entries beyond 100.
+void AppendAuditEntry(TOrderedJson& document, std::string_view actor, const std::string& event);
+inline constexpr size_t kAuditLogCap = 100;
+
+}  // namespace tandaro::suite::access

@@ -1,0 +1,62 @@
+#include "suite/access/rbac_store.h"
+
+#include "base/text_util.h"
+#include "platform/clock.h"
+#include "suite/access/credentials.h"
+#include "suite/access/rbac_document.h"
+
+namespace tandaro::suite::access {
+
+std::shared_ptr<const TOrderedJson> StoredRbacDocument(TOrvaneManager& manager,
+                                                       const TOrvaneManager::TLock& held) {
+  TOrvaneState& state = manager.State(held);
+  const std::string path = manager.DataDir() + kRbacFile;
+  const auto stamp = tandaro::paths::StampOf(path);
+  if (!stamp) {
+    state.rbacStamp.reset();
+    state.rbacDocument.reset();
+    return nullptr;
+  }
+  if (state.rbacStamp == stamp) return state.rbacDocument;
+  std::shared_ptr<const TOrderedJson> document;
+  if (const auto text = tandaro::paths::ReadWholeFile(path)) {
+    auto parsed = TOrderedJson::parse(*text, nullptr, /*allow_exceptions=*/false);
+    if (parsed.is_object()) document = std::make_shared<const TOrderedJson>(std::move(parsed));
+  }
+  state.rbacStamp = stamp;
+  state.rbacDocument = document;
+  return document;
+}
+
+TOrderedJson LoadRbacDocument(TOrvaneManager& manager, const TOrvaneManager::TLock& held) {
+  if (const auto stored = StoredRbacDocument(manager, held)) return *stored;
+  return DefaultRbacDocument(tandaro::clock::NowText("%Y-%m-%d %H:%M:%S"));
+}
+
+void SaveRbacDocument(TOrvaneManager& manager, const TOrvaneManager::TLock& held,
+                      const TOrderedJson& document) {
+  SaveDataFile(manager, held, kRbacFile, document, tandaro::paths::FileAccess::kOwnerOnly);
+  TOrvaneState& state = manager.State(held);
+  state.rbacStamp = tandaro::paths::StampOf(manager.DataDir() + kRbacFile);
+  state.rbacDocument = std::make_shared<const TOrderedJson>(document);
+}
+
+const TOrderedJson* SessionUser(TOrvaneManager& manager, const TOrvaneManager::TLock& held,
+                                const TOrderedJson& document, std::string_view token) {
+  const std::string key = tandaro::text::Trim(token);
+  if (key.empty()) return nullptr;
+  const auto& sessions = manager.State(held).sessions;
+  const auto found = sessions.find(key);
+  if (found == sessions.end()) return nullptr;
+  const TOrderedJson* user = FindUser(document, found->second);
+  return user && IsActive(*user) ? user : nullptr;
+}
+
+std::string MakeSession(TOrvaneManager& manager, const TOrvaneManager::TLock& held,
+                        const std::string& userId) {
+  const std::string token = NewSessionToken();
+  manager.State(held).sessions[token] = userId;
+  return token;
+}
+
+}  // namespace tandaro::suite::access

@@ -1,0 +1,41 @@
+// Where the staff-access document and the sessions live. The document is read from
+// data/orvane_rbac.json and kept parsed in memory until the file changes (its stamp: inode, size
+// and modification time), so the request gate reads it on every request without parsing; a save
+// replaces the file (owner-only) and the kept copy together. Sessions map tokens to user ids in
+// the manager's state and end with the process. Every function needs the manager lock.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "suite/core/data_files.h"
+#include "suite/core/uorvane.h"
+
+namespace tandaro::suite::access {
+
+inline constexpr const char* kRbacFile = "orvane_rbac.json";
+
+// The stored document, shared and read-only; null when the file is missing or is not a JSON
+// object (the default document then applies).
+std::shared_ptr<const TOrderedJson> StoredRbacDocument(TOrvaneManager& manager,
+                                                       const TOrvaneManager::TLock& held);
+
+// A copy to change: the stored document, or a default one built now.
+TOrderedJson LoadRbacDocument(TOrvaneManager& manager, const TOrvaneManager::TLock& held);
+
+// Replaces the file with the document (mode 0600). Throws std::runtime_error when it cannot be
+// written; the old file and the kept copy then stay.
+void SaveRbacDocument(TOrvaneManager& manager, const TOrvaneManager::TLock& held,
+                      const TOrderedJson& document);
+
+// The active user of the document that the trimmed token's session names; null when the token
+// is empty or unknown, or its user is missing or inactive.
+const TOrderedJson* SessionUser(TOrvaneManager& manager, const TOrvaneManager::TLock& held,
+                                const TOrderedJson& document, std::string_view token);
+
+// Starts a session for the user id and returns its new token.
+std::string MakeSession(TOrvaneManager& manager, const TOrvaneManager::TLock& held,
+                        const std::string& userId);
+
+}  // namespace tandaro::suite::access
