@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/api/api_client.h"
@@ -396,6 +398,43 @@ TEST(SupportTickets, AFailingTicketIsTriedOnceAMinuteAtMost) {
   EXPECT_TRUE(w.ts().program().Manager().CloudSyncTick());
   EXPECT_EQ(w.fake.Requests().size(), before + 1);
   EXPECT_EQ(w.Info()["tickets"][0]["sendTries"], 1);
+}
+
+TEST(SupportTickets, ATicketTriedFiftyTimesIsNoLongerResent) {
+  MessagingWorld w;
+  w.fake.Answer("POST", "/api/suite/support-ticket", {200, {}, "{\"ok\":true}"});
+  WriteWholeFile(w.ts().appDir().File("data/orvane_tickets.json"),
+                 "[{\"ticketRef\":\"TCK-LOCAL-1\",\"createdAt\":\"2026-01-01 10:00\","
+                 "\"synced\":false,\"sendTries\":50},"
+                 "{\"ticketRef\":\"TCK-LOCAL-2\",\"createdAt\":\"2026-01-01 10:00\","
+                 "\"synced\":false,\"sendTries\":49}]");
+  EXPECT_TRUE(w.ts().program().Manager().CloudSyncTick());
+  ASSERT_EQ(w.fake.Requests().size(), 1u);
+  EXPECT_EQ(OJson::parse(w.fake.Requests()[0].body)["ticketRef"], "TCK-LOCAL-2");
+  const OJson tickets = w.Info()["tickets"];
+  EXPECT_EQ(tickets[0]["synced"], false);
+  EXPECT_EQ(tickets[1]["synced"], true);
+}
+
+TEST(SupportTickets, ATicketFiledWhileTheResendIsOutIsKept) {
+  MessagingWorld w;
+  w.fake.Answer("POST", "/api/suite/support-ticket",
+                {200, {}, "{\"ok\":true}", std::chrono::milliseconds(1500)});
+  const std::string file = w.ts().appDir().File("data/orvane_tickets.json");
+  const std::string pending =
+      "{\"ticketRef\":\"TCK-LOCAL-1\",\"createdAt\":\"2026-01-01 10:00\",\"synced\":false}";
+  WriteWholeFile(file, "[" + pending + "]");
+  std::thread resend([&] { w.ts().program().Manager().CloudSyncTick(); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  {
+    auto held = w.ts().program().Manager().Lock();
+    WriteWholeFile(file, "[{\"ticketRef\":\"TCK-9\",\"synced\":true}," + pending + "]");
+  }
+  resend.join();
+  const OJson tickets = w.Info()["tickets"];
+  ASSERT_EQ(tickets.size(), 2u);
+  EXPECT_EQ(tickets[0]["ticketRef"], "TCK-9");
+  EXPECT_EQ(tickets[1]["synced"], true);
 }
 
 TEST(ErrorReports, AnswerWhetherSentAndStoreNothing) {
