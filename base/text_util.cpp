@@ -1,5 +1,7 @@
 #include "base/text_util.h"
 
+#include <charconv>
+
 namespace tandaro::text {
 
 std::string Trim(std::string_view s) {
@@ -29,6 +31,13 @@ bool ContainsText(std::string_view haystack, std::string_view needle) {
 
 bool EqualsIgnoreCaseAscii(std::string_view a, std::string_view b) {
   return a.size() == b.size() && UpperAscii(a) == UpperAscii(b);
+}
+
+std::string FixedDecimal(double value, int decimals) {
+  char buf[400];  // room for the largest double written out in full
+  const auto result =
+      std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+  return std::string(buf, result.ptr);
 }
 
 }  // namespace tandaro::text

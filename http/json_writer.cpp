@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "base/text_util.h"
+
 namespace tandaro::http {
 namespace {
 
@@ -157,6 +159,16 @@ TJsonWriter& TJsonWriter::Int(int64_t value) {
   char buf[32];
   auto result = std::to_chars(buf, buf + sizeof buf, value);
   out_.append(buf, result.ptr);
+  return *this;
+}
+
+TJsonWriter& TJsonWriter::Fixed(double value, int decimals) {
+  BeforeValue();
+  if (std::isfinite(value)) {
+    out_ += tandaro::text::FixedDecimal(value, decimals);
+  } else {
+    out_ += "null";
+  }
   return *this;
 }
 

@@ -25,6 +25,8 @@ class TJsonWriter {
   TJsonWriter& String(std::string_view text);
   TJsonWriter& Number(double value);  // non-finite values are written as null
   TJsonWriter& Int(int64_t value);
+  // The number with exactly `decimals` digits after the point (an amount as 100.50).
+  TJsonWriter& Fixed(double value, int decimals);
   TJsonWriter& Bool(bool value);
   TJsonWriter& Null();
 

@@ -13,6 +13,12 @@ std::string TextMember(const TJson& body, const char* name, const std::string& f
   return it->get_ref<const std::string&>();
 }
 
+bool BoolMember(const TJson& body, const char* name, bool fallback) {
+  auto it = body.find(name);
+  if (it == body.end() || !it->is_boolean()) return fallback;
+  return it->get<bool>();
+}
+
 double NumberMember(const TJson& body, const char* name, double fallback) {
   auto it = body.find(name);
   if (it == body.end() || !it->is_number()) return fallback;

@@ -11,6 +11,7 @@
 namespace tandaro::http {
 
 std::string TextMember(const TJson& body, const char* name, const std::string& fallback = "");
+bool BoolMember(const TJson& body, const char* name, bool fallback = false);
 double NumberMember(const TJson& body, const char* name, double fallback = 0);
 // Any JSON number is accepted (a fraction is cut towards zero); one outside the 64-bit range
 // gives the default.

@@ -11,6 +11,14 @@ namespace tandaro::clock {
 // Local calendar time of "now": the real clock, or the fixed moment a test has set.
 std::tm Now();
 
+// "Now" to the millisecond: the local calendar time and the milliseconds past its second (0
+// while a test has fixed the clock).
+struct PreciseTime {
+  std::tm tm;
+  int millisecond;
+};
+PreciseTime NowPrecise();
+
 // Formats "now" with strftime-style patterns, e.g. "%Y-%m-%d %H:%M:%S".
 std::string NowText(const char* pattern);
 

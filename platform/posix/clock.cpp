@@ -23,6 +23,19 @@ std::tm Now() {
   return tm;
 }
 
+PreciseTime NowPrecise() {
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (g_fixed) return {g_fixedTm, 0};
+  }
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  PreciseTime precise{};
+  localtime_r(&now.tv_sec, &precise.tm);
+  precise.millisecond = static_cast<int>(now.tv_nsec / 1000000);
+  return precise;
+}
+
 std::string NowText(const char* pattern) {
   std::tm tm = Now();
   char buf[128];

@@ -18,6 +18,8 @@ using TOrderedJson = nlohmann::ordered_json;
 
 // The files' names, each owned by the feature that keeps it.
 inline constexpr const char* kBusinessFile = "orvane_business.json";
+inline constexpr const char* kCustomersFile = "orvane_customers.json";
+inline constexpr const char* kIntegrationsFile = "orvane_integrations.json";
 inline constexpr const char* kNotificationsFile = "orvane_notifications.json";
 inline constexpr const char* kSmsLogFile = "orvane_sms_log.json";
 inline constexpr const char* kTicketsFile = "orvane_tickets.json";

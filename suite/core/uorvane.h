@@ -217,6 +217,24 @@ class TOrvaneManager : public IRequestDispatcher {
   // The information answer's text, built with the manager lock held.
   std::string BuildInfoJson();
 
+  // Merchant payments, printers and the cash drawer, customers and the business profile.
+  void HandlePaystackCharge(const THttpRequest& request, const TJson& body,
+                            THttpResponse& response);
+  void HandlePaystackVerify(const THttpRequest& request, const TJson& body,
+                            THttpResponse& response);
+  void HandlePaypalCreate(const THttpRequest& request, const TJson& body,
+                          THttpResponse& response);
+  void HandlePaypalVerify(const THttpRequest& request, const TJson& body,
+                          THttpResponse& response);
+  void HandleHardwareScan(const THttpRequest& request, const TJson& body,
+                          THttpResponse& response);
+  void HandleHardwarePrint(const THttpRequest& request, const TJson& body,
+                           THttpResponse& response);
+  void HandleCashDrawer(const THttpRequest& request, const TJson& body, THttpResponse& response);
+  void HandleBusinessProfile(const THttpRequest& request, const TJson& body,
+                             THttpResponse& response);
+  void HandleCustomers(const THttpRequest& request, const TJson& body, THttpResponse& response);
+
   // The scheduler thread's loop; returns once a stop is asked.
   void RunScheduler();
   // Waits up to the time, returning early (true) once a stop has been asked.

@@ -18,8 +18,8 @@ using tandaro::text::UpperAscii;
 
 constexpr std::array<const char*, 4> kSecretMembers = {"paystackSecretKey", "paypalClientSecret",
                                                        "mspaceApiKey", "syncPasskey"};
-constexpr std::array<const char*, 3> kProviderConfigs = {"smsProviderConfig",
-                                                         "emailProviderConfig", "waProviderConfig"};
+constexpr std::array<const char*, 3> kProviderConfigs = {"smsProviderConfig", "emailProviderConfig",
+                                                         "waProviderConfig"};
 // The members of a provider configuration that hold a secret, whichever provider it is for.
 constexpr std::array<const char*, 4> kConfigSecretMembers = {"apiKey", "apiSecret", "authToken",
                                                              "accessToken"};
@@ -60,7 +60,8 @@ void ForEachSecret(TOrderedJson& settings,
                    const std::function<std::string(const std::string&)>& transform) {
   for (const char* name : kSecretMembers) {
     auto found = settings.find(name);
-    if (found != settings.end() && found->is_string()) *found = transform(found->get<std::string>());
+    if (found != settings.end() && found->is_string())
+      *found = transform(found->get<std::string>());
   }
   for (const char* config : kProviderConfigs) {
     auto found = settings.find(config);
@@ -94,7 +95,8 @@ TOrderedJson MaskedConfig(const TOrderedJson& settings, const char* name) {
   if (found == settings.end() || !found->is_object()) return TOrderedJson::object();
   TOrderedJson shown = *found;
   for (auto& [member, value] : shown.items())
-    if (IsConfigSecret(member)) value = MaskSecret(value.is_string() ? value.get<std::string>() : "");
+    if (IsConfigSecret(member))
+      value = MaskSecret(value.is_string() ? value.get<std::string>() : "");
   return shown;
 }
 
@@ -121,7 +123,8 @@ TOrderedJson LoadIntegrationSettings(const TOrvaneManager& manager,
 
 void SaveIntegrationSettings(const TOrvaneManager& manager, const TOrvaneManager::TLock& held,
                              TOrderedJson settings) {
-  ForEachSecret(settings, [](const std::string& plain) { return tandaro::secrets::Protect(plain); });
+  ForEachSecret(settings,
+                [](const std::string& plain) { return tandaro::secrets::Protect(plain); });
   SaveDataFile(manager, held, kIntegrationsFile, settings, tandaro::paths::FileAccess::kOwnerOnly);
 }
 

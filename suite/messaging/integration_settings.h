@@ -1,10 +1,10 @@
 // The integration settings: every credential and preference the outside connections use
 // (payment keys, the MSpace account, the chosen SMS, e-mail and WhatsApp services with their
 // credentials, the modem port, team-sync fields, the notification switch), one JSON object in
-// data/orvane_integrations.json. The file is owner-only and every secret in it is sealed with
-// the per-user protection (platform/secret_protection.h); a plain secret from an older file is
-// read as it is and sealed on the next save. Nothing is cached: every user loads it afresh.
-// Every call needs the manager lock; release it before contacting an outside service.
+// data/orvane_integrations.json (kIntegrationsFile). The file is owner-only and every secret in
+// it is sealed with the per-user protection (platform/secret_protection.h); a plain secret from
+// an older file is read as it is and sealed on the next save. Nothing is cached: every user loads
+// it afresh. Every call needs the manager lock; release it before contacting an outside service.
 #pragma once
 
 #include <string>
@@ -13,8 +13,6 @@
 #include "suite/core/data_files.h"
 
 namespace tandaro::suite::messaging {
-
-inline constexpr const char* kIntegrationsFile = "orvane_integrations.json";
 
 // The stored settings with every secret opened (for use in memory only), or the default object
 // when the file is missing or does not hold an object. A sealed secret that does not open with

@@ -96,7 +96,9 @@ TJsonAnswer SendSms(TOrvaneManager& manager, const TJson& request, const TOrdere
     const TServiceCall call{
         addresses.Base(sandbox ? TService::AfricasTalkingSandbox : TService::AfricasTalking) +
             "/version1/messaging",
-        Form(form), "application/x-www-form-urlencoded", {"apiKey: " + field("apiKey")}};
+        Form(form),
+        "application/x-www-form-urlencoded",
+        {"apiKey: " + field("apiKey")}};
     return Deliver(call, "SMS sent via Africa's Talking!",
                    "Could not send via Africa's Talking" + failure);
   }
@@ -116,17 +118,18 @@ TJsonAnswer SendSms(TOrvaneManager& manager, const TJson& request, const TOrdere
                                {"from", from},
                                {"to", tandaro::suite::DigitsOnly(to)},
                                {"text", text}};
-    return Deliver({addresses.Base(TService::Vonage) + "/sms/json", Dump(body), "application/json",
-                    {}},
-                   "SMS sent via Vonage!", "Could not send via Vonage" + failure);
+    return Deliver(
+        {addresses.Base(TService::Vonage) + "/sms/json", Dump(body), "application/json", {}},
+        "SMS sent via Vonage!", "Could not send via Vonage" + failure);
   }
   if (provider == "clicksend") {
     if (field("username").empty() || field("apiKey").empty())
       return Refusal("Save your ClickSend Username & Secret Key first.");
-    const TOrderedJson body = {
-        {"messages", {{{"source", "orvane"}, {"body", text}, {"to", to}}}}};
-    return Deliver({addresses.Base(TService::ClickSend) + "/v3/sms/send", Dump(body),
-                    "application/json", {BasicAuthorization(field("username"), field("apiKey"))}},
+    const TOrderedJson body = {{"messages", {{{"source", "orvane"}, {"body", text}, {"to", to}}}}};
+    return Deliver({addresses.Base(TService::ClickSend) + "/v3/sms/send",
+                    Dump(body),
+                    "application/json",
+                    {BasicAuthorization(field("username"), field("apiKey"))}},
                    "SMS sent via ClickSend!", "Could not send via ClickSend" + failure);
   }
   return Refusal("Unsupported SMS provider.");
@@ -274,7 +277,8 @@ void TOrvaneManager::HandleMessagingSend(const THttpRequest&, const TJson& body,
     } else if (channel == "email") {
       const std::string subject =
           text("subject").empty() ? appName_ + " Notification" : text("subject");
-      answer = SendEmail(*this, settings, provider("emailProvider", "resend"), to, subject, message);
+      answer =
+          SendEmail(*this, settings, provider("emailProvider", "resend"), to, subject, message);
     } else if (channel == "whatsapp") {
       answer = SendWhatsApp(*this, settings, provider("waProvider", "direct_wa"), to, message);
     } else {

@@ -50,7 +50,8 @@ TOrvaneManager::TJsonAnswer MspaceSend(TOrvaneManager& manager, const TJson& req
   const std::string key = Credential(request, settings, "mspaceApiKey");
   const std::string username = Credential(request, settings, "mspaceUsername");
   const std::string senderId = Credential(request, settings, "mspaceSenderId");
-  const std::string method = tandaro::text::UpperAscii(Credential(request, settings, "mspaceMethod"));
+  const std::string method =
+      tandaro::text::UpperAscii(Credential(request, settings, "mspaceMethod"));
   if (key.empty() || username.empty() || senderId.empty())
     return {422,
             "{\"ok\":false,\"error\":\"Enter your MSpace Username, Secret Key, and Sender ID "
@@ -60,16 +61,16 @@ TOrvaneManager::TJsonAnswer MspaceSend(TOrvaneManager& manager, const TJson& req
 
   HttpResult result;
   if (method == "GET") {
-    result = HttpRequest("GET",
-                         endpoint + "/apikey=" + UrlEncode(key) + "/username=" + UrlEncode(username) +
-                             "/senderId=" + UrlEncode(senderId) + "/recipient=" + recipients +
-                             "/message=" + UrlEncode(message),
-                         "", "", "application/json");
+    result =
+        HttpRequest("GET",
+                    endpoint + "/apikey=" + UrlEncode(key) + "/username=" + UrlEncode(username) +
+                        "/senderId=" + UrlEncode(senderId) + "/recipient=" + recipients +
+                        "/message=" + UrlEncode(message),
+                    "", "", "application/json");
   } else if (method == "POST_XML") {
     const std::string xml = "<sms><username>" + XmlEscape(username) + "</username><senderId>" +
-                            XmlEscape(senderId) + "</senderId><recipient>" +
-                            XmlEscape(recipients) + "</recipient><message>" + XmlEscape(message) +
-                            "</message></sms>";
+                            XmlEscape(senderId) + "</senderId><recipient>" + XmlEscape(recipients) +
+                            "</recipient><message>" + XmlEscape(message) + "</message></sms>";
     result = HttpRequest("POST", endpoint, xml, "application/xml", "application/xml",
                          {"apikey: " + key});
   } else {
@@ -114,8 +115,8 @@ TOrvaneManager::TJsonAnswer MspaceSend(TOrvaneManager& manager, const TJson& req
         {"totalCount", total},
         {"mspaceResponse", parsed},
         {"message",
-         Printf("MSpace Bulk SMS v2 dispatched: %ld/%ld recipient(s) confirmed (status 111).",
-                sent, total)}};
+         Printf("MSpace Bulk SMS v2 dispatched: %ld/%ld recipient(s) confirmed (status 111).", sent,
+                total)}};
     return {200, Dump(answer)};
   }
   AppendSmsLog(manager, kChannelLabel, "Dispatched", "MSpace response received", 1);

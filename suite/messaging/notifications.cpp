@@ -30,12 +30,11 @@ bool TOrvaneManager::Notify(const std::string& title, const std::string& body, b
     enabled = SettingFlag(LoadIntegrationSettings(*this, held), "notificationsEnabled", true);
   }
   try {
-    PrependToLog(*this, tandaro::suite::kNotificationsFile,
-                 tandaro::suite::TOrderedJson{{"createdAt", LogStamp()},
-                                              {"title", shownTitle},
-                                              {"body", shownBody},
-                                              {"kind", kind}},
-                 kNotificationLimit);
+    PrependToLog(
+        *this, tandaro::suite::kNotificationsFile,
+        tandaro::suite::TOrderedJson{
+            {"createdAt", LogStamp()}, {"title", shownTitle}, {"body", shownBody}, {"kind", kind}},
+        kNotificationLimit);
   } catch (const std::runtime_error&) {
     // The desktop notice still goes out; only the in-app copy is lost.
   }
@@ -43,21 +42,19 @@ bool TOrvaneManager::Notify(const std::string& title, const std::string& body, b
   return tandaro::desktop::ShowNotice(appName_, shownTitle, shownBody, kDesktopNoticeMs);
 }
 
-void TOrvaneManager::HandleNotify(const THttpRequest&, const TJson& body,
-                                  THttpResponse& response) {
+void TOrvaneManager::HandleNotify(const THttpRequest&, const TJson& body, THttpResponse& response) {
   using tandaro::http::TextMember;
   const auto text = [&](const char* name, const std::string& fallback) {
     return tandaro::text::Trim(TextMember(body, name, fallback));
   };
   const auto force = body.find("force");
-  const bool delivered =
-      Notify(text("title", appName_), text("body", "Desktop & mobile notification channel active."),
-             force != body.end() && force->is_boolean() && force->get<bool>(),
-             text("kind", "info"));
-  tandaro::http::SendJson(std::string("{\"ok\":true,\"osDelivered\":") +
-                              (delivered ? "true" : "false") + ",\"message\":\"Notification logged" +
-                              (delivered ? " and dispatched to OS notification center"
-                                         : " in app alert center") +
-                              ".\"}",
-                          200, response);
+  const bool delivered = Notify(
+      text("title", appName_), text("body", "Desktop & mobile notification channel active."),
+      force != body.end() && force->is_boolean() && force->get<bool>(), text("kind", "info"));
+  tandaro::http::SendJson(
+      std::string("{\"ok\":true,\"osDelivered\":") + (delivered ? "true" : "false") +
+          ",\"message\":\"Notification logged" +
+          (delivered ? " and dispatched to OS notification center" : " in app alert center") +
+          ".\"}",
+      200, response);
 }

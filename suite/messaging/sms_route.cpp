@@ -33,8 +33,8 @@ void TOrvaneManager::HandleSmsSend(const THttpRequest&, const TJson& body,
   using namespace tandaro::suite::messaging;
   using tandaro::http::TextMember;
   using tandaro::text::Trim;
-  const std::string recipients = Trim(
-      body.contains("recipient") ? TextMember(body, "recipient") : TextMember(body, "recipients"));
+  const std::string recipients = Trim(body.contains("recipient") ? TextMember(body, "recipient")
+                                                                 : TextMember(body, "recipients"));
   const std::string message = Trim(TextMember(body, "message"));
   if (recipients.empty() || message.empty()) {
     tandaro::http::SendJson(

@@ -75,7 +75,8 @@ TOrvaneManager::TJsonAnswer TOrvaneManager::FileTicket(const TJson& request) {
   ticket["name"] = text("name");
   ticket["email"] = text("email");
   ticket["phone"] = text("phone");
-  ticket["subject"] = text("subject").empty() ? appName_ + " In-App Support Request" : text("subject");
+  ticket["subject"] =
+      text("subject").empty() ? appName_ + " In-App Support Request" : text("subject");
   ticket["message"] = text("message");
 
   std::string reference = "TCK-LOCAL-" + tandaro::clock::NowText("%H%M%S");

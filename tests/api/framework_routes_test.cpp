@@ -159,9 +159,9 @@ TEST(FrameworkRoutes, UnknownAndNotYetAvailableActionsAnswerTheUnknownActionEnve
       {"PUT", "/api/orvane/info"},
       {"POST", "/api/orvane/info"},           // known path, other method
       {"GET", "/api/orvane/open-url"},
-      {"GET", "/api/orvane/business-profile"},  // a feature still to come
-      {"POST", "/api/orvane/rbac/login"},
-      {"DELETE", "/api/orvane/customers"},
+      {"GET", "/api/orvane/sync/ping"},  // a feature still to come
+      {"POST", "/api/orvane/rbac/config"},  // staff access answers GET only
+      {"GET", "/api/orvane/sms/send"},
   };
   for (const auto& c : cases) {
     const HttpAnswer answer = HttpRequest(c.method, ts.Url(c.path), "");

@@ -33,9 +33,9 @@ struct MessagingWorld {
   std::unique_ptr<TestServer> server;
 
   MessagingWorld() {
-    for (const char* name : {"AFRICASTALKING", "AFRICASTALKING_SANDBOX", "TWILIO", "VONAGE",
-                             "CLICKSEND", "RESEND", "SENDGRID", "BREVO", "MAILGUN", "POSTMARK",
-                             "GRAPH"})
+    for (const char* name :
+         {"AFRICASTALKING", "AFRICASTALKING_SANDBOX", "TWILIO", "VONAGE", "CLICKSEND", "RESEND",
+          "SENDGRID", "BREVO", "MAILGUN", "POSTMARK", "GRAPH"})
       providers.push_back(std::make_unique<ScopedEnv>(std::string("ORVANE_") + name + "_BASE",
                                                       fake.BaseUrl() + "/" + name));
     server = std::make_unique<TestServer>();
@@ -124,7 +124,9 @@ TEST(MspaceSms, EachMethodSendsItsExactRequest) {
   MessagingWorld w;
   w.fake.Answer("POST", kMspacePath, {200, {}, "{\"message\":[{\"status\":111}]}"});
   // The environment's endpoint wins over the saved one.
-  w.Save({{"mspaceApiKey", "k&y/1"}, {"mspaceUsername", "chama <1>"}, {"mspaceSenderId", "O'RV"},
+  w.Save({{"mspaceApiKey", "k&y/1"},
+          {"mspaceUsername", "chama <1>"},
+          {"mspaceSenderId", "O'RV"},
           {"mspaceEndpoint", "https://elsewhere.invalid/smsapi/v2/sendtext"}});
   const std::string message = "Pay 100 & \"thanks\" <now>";
 
@@ -134,7 +136,8 @@ TEST(MspaceSms, EachMethodSendsItsExactRequest) {
   };
   const std::vector<Case> cases = {
       {"POST_JSON", kMspacePath,
-       "{\"username\":\"chama <1>\",\"senderId\":\"O'RV\",\"recipient\":\"0712345678,254700000001\","
+       "{\"username\":\"chama "
+       "<1>\",\"senderId\":\"O'RV\",\"recipient\":\"0712345678,254700000001\","
        "\"message\":\"Pay 100 & \\\"thanks\\\" <now>\"}\r\n",
        "application/json"},
       {"POST_XML", kMspacePath,
@@ -205,12 +208,16 @@ TEST(MspaceSms, AnswersAreCountedLoggedAndCapped) {
 
   const std::vector<std::pair<OJson, std::string>> refusals = {
       {{{"message", "hi"}}, "Recipient phone number(s) and SMS message text are required."},
-      {{{"recipient", "0712"}, {"message", "hi"}, {"mspaceUsername", ""},
-        {"channel", "modem"}, {"modemPort", ""}},
+      {{{"recipient", "0712"},
+        {"message", "hi"},
+        {"mspaceUsername", ""},
+        {"channel", "modem"},
+        {"modemPort", ""}},
        "No modem port is selected. Click \"Scan Connected Hardware Now\" and choose your GSM "
        "modem's port first."},
   };
-  for (const auto& [body, error] : refusals) ExpectRefusal(ApiPost(w.ts(), "/api/orvane/sms/send", body), 422, error);
+  for (const auto& [body, error] : refusals)
+    ExpectRefusal(ApiPost(w.ts(), "/api/orvane/sms/send", body), 422, error);
 }
 
 TEST(MessagingProviders, EachProviderSendsItsRequest) {
@@ -223,68 +230,128 @@ TEST(MessagingProviders, EachProviderSendsItsRequest) {
   };
   const std::string basicTwilio = "Basic QUMxOnRvaw==";  // AC1:tok
   const std::vector<Case> cases = {
-      {"sms", "africastalking", {{"username", "Sandbox"}, {"apiKey", "atk"}, {"senderId", "CHAMA"}},
-       "/AFRICASTALKING_SANDBOX/version1/messaging", "application/x-www-form-urlencoded", "apiKey",
-       "atk", "username=Sandbox&to=%2B254712345678&message=Hi%20%26%20bye&from=CHAMA\r\n",
+      {"sms",
+       "africastalking",
+       {{"username", "Sandbox"}, {"apiKey", "atk"}, {"senderId", "CHAMA"}},
+       "/AFRICASTALKING_SANDBOX/version1/messaging",
+       "application/x-www-form-urlencoded",
+       "apiKey",
+       "atk",
+       "username=Sandbox&to=%2B254712345678&message=Hi%20%26%20bye&from=CHAMA\r\n",
        "SMS sent via Africa's Talking!"},
-      {"sms", "twilio", {{"accountSid", "AC1"}, {"authToken", "tok"}, {"fromNumber", "+1555"}},
-       "/TWILIO/2010-04-01/Accounts/AC1/Messages.json", "application/x-www-form-urlencoded",
-       "Authorization", basicTwilio, "To=%2B254712345678&From=%2B1555&Body=Hi%20%26%20bye\r\n",
+      {"sms",
+       "twilio",
+       {{"accountSid", "AC1"}, {"authToken", "tok"}, {"fromNumber", "+1555"}},
+       "/TWILIO/2010-04-01/Accounts/AC1/Messages.json",
+       "application/x-www-form-urlencoded",
+       "Authorization",
+       basicTwilio,
+       "To=%2B254712345678&From=%2B1555&Body=Hi%20%26%20bye\r\n",
        "SMS sent via Twilio!"},
-      {"sms", "vonage", {{"apiKey", "vk"}, {"apiSecret", "vs"}}, "/VONAGE/sms/json",
-       "application/json", "", "",
+      {"sms",
+       "vonage",
+       {{"apiKey", "vk"}, {"apiSecret", "vs"}},
+       "/VONAGE/sms/json",
+       "application/json",
+       "",
+       "",
        "{\"api_key\":\"vk\",\"api_secret\":\"vs\",\"from\":\"Tandaro — Chama, SACCO, Loans & "
        "Dividends\",\"to\":\"254712345678\",\"text\":\"Hi & bye\"}\r\n",
        "SMS sent via Vonage!"},
-      {"sms", "clicksend", {{"username", "u"}, {"apiKey", "k"}}, "/CLICKSEND/v3/sms/send",
-       "application/json", "Authorization", "Basic dTpr",
-       "{\"messages\":[{\"source\":\"orvane\",\"body\":\"Hi & bye\",\"to\":\"+254712345678\"}]}\r\n",
+      {"sms",
+       "clicksend",
+       {{"username", "u"}, {"apiKey", "k"}},
+       "/CLICKSEND/v3/sms/send",
+       "application/json",
+       "Authorization",
+       "Basic dTpr",
+       "{\"messages\":[{\"source\":\"orvane\",\"body\":\"Hi & "
+       "bye\",\"to\":\"+254712345678\"}]}\r\n",
        "SMS sent via ClickSend!"},
-      {"email", "resend", {{"apiKey", "rk"}, {"fromEmail", "a@b.c"}, {"fromName", "Chama"}},
-       "/RESEND/emails", "application/json", "Authorization", "Bearer rk",
+      {"email",
+       "resend",
+       {{"apiKey", "rk"}, {"fromEmail", "a@b.c"}, {"fromName", "Chama"}},
+       "/RESEND/emails",
+       "application/json",
+       "Authorization",
+       "Bearer rk",
        "{\"from\":\"Chama <a@b.c>\",\"to\":[\"+254712345678\"],\"subject\":\"Dues\",\"text\":\"Hi "
        "& bye\"}\r\n",
        "Email sent cleanly!"},
-      {"email", "sendgrid", {{"apiKey", "sg"}, {"fromEmail", "a@b.c"}, {"fromName", "Chama"}},
-       "/SENDGRID/v3/mail/send", "application/json", "Authorization", "Bearer sg",
+      {"email",
+       "sendgrid",
+       {{"apiKey", "sg"}, {"fromEmail", "a@b.c"}, {"fromName", "Chama"}},
+       "/SENDGRID/v3/mail/send",
+       "application/json",
+       "Authorization",
+       "Bearer sg",
        "{\"personalizations\":[{\"to\":[{\"email\":\"+254712345678\"}]}],\"from\":{\"email\":"
        "\"a@b.c\",\"name\":\"Chama\"},\"subject\":\"Dues\",\"content\":[{\"type\":\"text/"
        "plain\",\"value\":\"Hi & bye\"}]}\r\n",
        "Email sent cleanly!"},
-      {"email", "brevo", {{"apiKey", "bk"}, {"fromEmail", "a@b.c"}, {"fromName", "Chama"}},
-       "/BREVO/v3/smtp/email", "application/json", "api-key", "bk",
+      {"email",
+       "brevo",
+       {{"apiKey", "bk"}, {"fromEmail", "a@b.c"}, {"fromName", "Chama"}},
+       "/BREVO/v3/smtp/email",
+       "application/json",
+       "api-key",
+       "bk",
        "{\"sender\":{\"email\":\"a@b.c\",\"name\":\"Chama\"},\"to\":[{\"email\":\"+254712345678\"}"
        "],\"subject\":\"Dues\",\"textContent\":\"Hi & bye\"}\r\n",
        "Email sent cleanly!"},
-      {"email", "mailgun",
+      {"email",
+       "mailgun",
        {{"apiKey", "mk"}, {"fromEmail", "a@b.c"}, {"fromName", "Chama"}, {"domain", "mg.x"}},
-       "/MAILGUN/v3/mg.x/messages", "application/x-www-form-urlencoded", "Authorization",
+       "/MAILGUN/v3/mg.x/messages",
+       "application/x-www-form-urlencoded",
+       "Authorization",
        "Basic YXBpOm1r",
        "from=Chama%20%3Ca%40b.c%3E&to=%2B254712345678&subject=Dues&text=Hi%20%26%20bye\r\n",
        "Email sent cleanly!"},
-      {"email", "postmark", {{"apiKey", "pk"}, {"fromEmail", "a@b.c"}}, "/POSTMARK/email",
-       "application/json", "X-Postmark-Server-Token", "pk",
+      {"email",
+       "postmark",
+       {{"apiKey", "pk"}, {"fromEmail", "a@b.c"}},
+       "/POSTMARK/email",
+       "application/json",
+       "X-Postmark-Server-Token",
+       "pk",
        "{\"From\":\"a@b.c\",\"To\":\"+254712345678\",\"Subject\":\"Dues\",\"TextBody\":\"Hi & "
        "bye\"}\r\n",
        "Email sent cleanly!"},
-      {"whatsapp", "meta_cloud", {{"phoneNumberId", "99"}, {"accessToken", "mt"}},
-       "/GRAPH/v21.0/99/messages", "application/json", "Authorization", "Bearer mt",
+      {"whatsapp",
+       "meta_cloud",
+       {{"phoneNumberId", "99"}, {"accessToken", "mt"}},
+       "/GRAPH/v21.0/99/messages",
+       "application/json",
+       "Authorization",
+       "Bearer mt",
        "{\"messaging_product\":\"whatsapp\",\"to\":\"254712345678\",\"type\":\"text\",\"text\":{"
        "\"body\":\"Hi & bye\"}}\r\n",
        "WhatsApp message sent!"},
-      {"whatsapp", "twilio_wa", {{"accountSid", "AC1"}, {"authToken", "tok"}, {"fromNumber", "+1555"}},
-       "/TWILIO/2010-04-01/Accounts/AC1/Messages.json", "application/x-www-form-urlencoded",
-       "Authorization", basicTwilio,
+      {"whatsapp",
+       "twilio_wa",
+       {{"accountSid", "AC1"}, {"authToken", "tok"}, {"fromNumber", "+1555"}},
+       "/TWILIO/2010-04-01/Accounts/AC1/Messages.json",
+       "application/x-www-form-urlencoded",
+       "Authorization",
+       basicTwilio,
        "To=whatsapp%3A%2B254712345678&From=whatsapp%3A%2B1555&Body=Hi%20%26%20bye\r\n",
        "WhatsApp message sent!"},
-      {"whatsapp", "ultramsg", {{"instanceUrl", w.fake.BaseUrl() + "/ULTRA/instance1/messages/chat"}, {"accessToken", "ut"}},
-       "/ULTRA/instance1/messages/chat", "application/json", "Authorization", "Bearer ut",
+      {"whatsapp",
+       "ultramsg",
+       {{"instanceUrl", w.fake.BaseUrl() + "/ULTRA/instance1/messages/chat"},
+        {"accessToken", "ut"}},
+       "/ULTRA/instance1/messages/chat",
+       "application/json",
+       "Authorization",
+       "Bearer ut",
        "{\"token\":\"ut\",\"to\":\"+254712345678\",\"body\":\"Hi & bye\"}\r\n",
        "WhatsApp message sent!"},
   };
   for (const Case& c : cases) {
-    const std::string kind = std::string(c.channel) == "sms" ? "sms"
-                             : std::string(c.channel) == "email" ? "email" : "wa";
+    const std::string kind = std::string(c.channel) == "sms"     ? "sms"
+                             : std::string(c.channel) == "email" ? "email"
+                                                                 : "wa";
     w.Save({{kind + "Provider", c.provider}, {kind + "ProviderConfig", c.config}});
     w.fake.Answer("POST", c.target, {201, {}, "{}"});
     const ApiAnswer a = ApiPost(w.ts(), "/api/orvane/messaging/send",
@@ -303,9 +370,9 @@ TEST(MessagingProviders, EachProviderSendsItsRequest) {
     EXPECT_EQ(r.body, c.body) << c.provider;
 
     w.fake.Answer("POST", c.target, {500, {}, "no"});
-    const ApiAnswer failed = ApiPost(w.ts(), "/api/orvane/messaging/send",
-                                     {{"channel", c.channel}, {"recipient", "+254712345678"},
-                                      {"message", "x"}});
+    const ApiAnswer failed =
+        ApiPost(w.ts(), "/api/orvane/messaging/send",
+                {{"channel", c.channel}, {"recipient", "+254712345678"}, {"message", "x"}});
     EXPECT_EQ(failed.status, 502) << c.provider;
     EXPECT_NE(failed.json["error"].get<std::string>().find("code 500"), std::string::npos)
         << failed.raw;
@@ -318,7 +385,8 @@ TEST(MessagingProviders, RefusalsComeBeforeAnySend) {
     return ApiPost(w.ts(), "/api/orvane/messaging/send", body);
   };
   const ApiAnswer direct = send({{"channel", "whatsapp"}, {"recipient", "0712"}, {"message", "x"}});
-  EXPECT_EQ(direct.raw, "{\"ok\":true,\"directWa\":true,\"message\":\"Opening WhatsApp directly.\"}");
+  EXPECT_EQ(direct.raw,
+            "{\"ok\":true,\"directWa\":true,\"message\":\"Opening WhatsApp directly.\"}");
   const OJson base = {{"recipient", "0712"}, {"message", "x"}};
   const auto with = [&](OJson extra) {
     OJson body = base;
@@ -327,8 +395,10 @@ TEST(MessagingProviders, RefusalsComeBeforeAnySend) {
   };
   ExpectRefusal(send({{"message", "x"}}), 422, "Enter recipient and message first.");
   ExpectRefusal(send(with({{"channel", "fax"}})), 422, "Unknown messaging channel.");
-  ExpectRefusal(send(with({{"provider", "twilio"}})), 422, "Save your SMS provider credentials first.");
-  ExpectRefusal(send(with({{"channel", "email"}})), 422, "Save your Email provider settings first.");
+  ExpectRefusal(send(with({{"provider", "twilio"}})), 422,
+                "Save your SMS provider credentials first.");
+  ExpectRefusal(send(with({{"channel", "email"}})), 422,
+                "Save your Email provider settings first.");
   ExpectRefusal(send(with({{"channel", "whatsapp"}, {"provider", "ultramsg"}})), 422,
                 "Save your WhatsApp Business settings first.");
   w.Save({{"smsProviderConfig", {{"username", "u"}}},
@@ -346,7 +416,8 @@ TEST(MessagingProviders, RefusalsComeBeforeAnySend) {
        "Choose Resend, SendGrid, Brevo, Mailgun, or Postmark."},
       {{{"channel", "whatsapp"}, {"provider", "meta_cloud"}},
        "Save your Meta WhatsApp Phone Number ID & Access Key first."},
-      {{{"channel", "whatsapp"}, {"provider", "twilio_wa"}}, "Save Twilio WhatsApp credentials first."},
+      {{{"channel", "whatsapp"}, {"provider", "twilio_wa"}},
+       "Save Twilio WhatsApp credentials first."},
       {{{"channel", "whatsapp"}, {"provider", "ultramsg"}},
        "Save your WhatsApp Service Link & Access Key first."},
       {{{"channel", "whatsapp"}, {"provider", "pigeon"}}, "Unsupported WhatsApp provider."},
@@ -365,9 +436,9 @@ TEST(SupportTickets, AnUndeliveredTicketIsKeptAndSentByTheNextCycle) {
 
   w.fake.Answer("POST", "/api/suite/support-ticket",
                 {200, {}, "{\"ok\":true,\"ticket_ref\":\"TCK-42\"}"});
-  const ApiAnswer second = ApiPost(w.ts(), "/api/orvane/provider-request",
-                                   {{"providerName", "Hormuud"}, {"country", "SO"},
-                                    {"contact", "0700"}});
+  const ApiAnswer second =
+      ApiPost(w.ts(), "/api/orvane/provider-request",
+              {{"providerName", "Hormuud"}, {"country", "SO"}, {"contact", "0700"}});
   EXPECT_EQ(second.raw, "{\"ok\":true,\"synced\":true,\"ticketRef\":\"TCK-42\"}");
   const OJson sentRequest = OJson::parse(w.fake.Requests().back().body);
   EXPECT_EQ(sentRequest["subject"], "[PROVIDER REQUEST] SMS: Hormuud (SO)");
@@ -378,21 +449,26 @@ TEST(SupportTickets, AnUndeliveredTicketIsKeptAndSentByTheNextCycle) {
   ASSERT_EQ(tickets.size(), 2u);
   EXPECT_EQ(tickets[0]["ticketRef"], "TCK-42");
   EXPECT_EQ(tickets[1]["synced"], true);
-  EXPECT_EQ(tickets[1]["subject"], "Tandaro — Chama, SACCO, Loans & Dividends In-App Support Request");
+  EXPECT_EQ(tickets[1]["subject"],
+            "Tandaro — Chama, SACCO, Loans & Dividends In-App Support Request");
   const OJson resent = OJson::parse(w.fake.Requests().back().body);
   EXPECT_EQ(resent["name"], "Wanjiru");
   EXPECT_FALSE(resent.contains("sendTries"));
 
   const std::vector<std::pair<OJson, std::string>> refusals = {
-      {{{"email", "a@b.c"}, {"message", "x"}}, "Please enter your name and describe how we can help."},
-      {{{"name", "A"}, {"message", "x"}}, "Please include your email or WhatsApp phone so we can reply."},
+      {{{"email", "a@b.c"}, {"message", "x"}},
+       "Please enter your name and describe how we can help."},
+      {{{"name", "A"}, {"message", "x"}},
+       "Please include your email or WhatsApp phone so we can reply."},
   };
-  for (const auto& [body, error] : refusals) ExpectRefusal(ApiPost(w.ts(), "/api/orvane/support-ticket", body), 200, error);
+  for (const auto& [body, error] : refusals)
+    ExpectRefusal(ApiPost(w.ts(), "/api/orvane/support-ticket", body), 200, error);
 }
 
 TEST(SupportTickets, AFailingTicketIsTriedOnceAMinuteAtMost) {
   MessagingWorld w;
-  ApiPost(w.ts(), "/api/orvane/support-ticket", {{"name", "A"}, {"email", "a@b.c"}, {"message", "x"}});
+  ApiPost(w.ts(), "/api/orvane/support-ticket",
+          {{"name", "A"}, {"email", "a@b.c"}, {"message", "x"}});
   const size_t before = w.fake.Requests().size();
   EXPECT_TRUE(w.ts().program().Manager().CloudSyncTick());
   EXPECT_TRUE(w.ts().program().Manager().CloudSyncTick());
@@ -457,9 +533,9 @@ TEST(Notifications, LoggedAlwaysAndShownWhenOnOrForced) {
   MessagingWorld w;
   const std::string bin = w.config.File("fakebin/");
   const std::string log = w.config.File("notify-send.log");
-  WriteWholeFile(bin + "notify-send",
-                 "#!/bin/sh\n{ echo \"$#\"; for a in \"$@\"; do echo \"$a\"; done; } >> '" + log +
-                     "'\n");
+  WriteWholeFile(
+      bin + "notify-send",
+      "#!/bin/sh\n{ echo \"$#\"; for a in \"$@\"; do echo \"$a\"; done; } >> '" + log + "'\n");
   ::chmod((bin + "notify-send").c_str(), 0755);
   ScopedEnv path("PATH", bin + ":" + std::string(::getenv("PATH")));
   const auto notify = [&](const OJson& body) {

@@ -57,7 +57,8 @@ class FakeModem {
         if (pending.rfind("AT+CMGF=1\r", 0) == 0) {
           pending.erase(0, 10);
           Say("\r\nOK\r\n");
-        } else if (pending.rfind("AT+CMGS=\"", 0) == 0 && pending.find("\"\r") != std::string::npos) {
+        } else if (pending.rfind("AT+CMGS=\"", 0) == 0 &&
+                   pending.find("\"\r") != std::string::npos) {
           const size_t end = pending.find("\"\r");
           number = pending.substr(9, end - 9);
           pending.erase(0, end + 2);
@@ -69,8 +70,10 @@ class FakeModem {
             received_.push_back(number + "|" + pending.substr(0, end));
           }
           pending.erase(0, end + 1);
-          if (number == erroring_) Say("\r\n+CMS ERROR: 500\r\n");
-          else if (number != silent_) Say("\r\n+CMGS: 7\r\n\r\nOK\r\n");
+          if (number == erroring_)
+            Say("\r\n+CMS ERROR: 500\r\n");
+          else if (number != silent_)
+            Say("\r\n+CMGS: 7\r\n\r\nOK\r\n");
           number.clear();
         } else {
           break;
@@ -103,9 +106,9 @@ TEST(ModemSms, SendsEachRecipientAndCountsASilentModemAsNotSent) {
   EXPECT_EQ(a.json["sentCount"], 2);
   EXPECT_EQ(a.json["totalCount"], 4);
   const std::string sent = "Habari Wanjiru's group: ada ya € 100 done";
-  EXPECT_EQ(modem.Received(), (std::vector<std::string>{"+254712345678|" + sent,
-                                                        "+254700000002|" + sent,
-                                                        "+254711000111|" + sent}));
+  EXPECT_EQ(modem.Received(),
+            (std::vector<std::string>{"+254712345678|" + sent, "+254700000002|" + sent,
+                                      "+254711000111|" + sent}));
   const OJson log = ApiGet(ts, "/api/orvane/info").json["smsLogs"][0];
   EXPECT_EQ(log["channel"], "GSM Modem (" + modem.Port() + ")");
   EXPECT_EQ(log["recipients"], 4);
@@ -114,12 +117,15 @@ TEST(ModemSms, SendsEachRecipientAndCountsASilentModemAsNotSent) {
 TEST(ModemSms, NothingSentOrNoModemIsRefused) {
   FakeModem modem("+254712345678", "");
   TestServer ts;
-  const std::string error = "The GSM modem on %s did not respond to AT+CMGS. Check the SIM card and signal.";
+  const std::string error =
+      "The GSM modem on %s did not respond to AT+CMGS. Check the SIM card and signal.";
   for (const std::string& port : {modem.Port(), std::string("/etc/passwd"), std::string("COM1")}) {
     std::string expected = error;
     expected.replace(expected.find("%s"), 2, port);
     ExpectRefusal(ApiPost(ts, "/api/orvane/sms/send",
-                          {{"recipient", "0712345678"}, {"message", "x"}, {"channel", "modem"},
+                          {{"recipient", "0712345678"},
+                           {"message", "x"},
+                           {"channel", "modem"},
                            {"modemPort", port}}),
                   422, expected);
   }
