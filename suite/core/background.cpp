@@ -84,7 +84,6 @@ bool TOrvaneManager::CloudSyncTick() {
 
 // Seams. Each feature fills its own, copying what it needs under the manager lock and making
 // its outbound calls without it.
-void TOrvaneManager::ResendUnsentTickets() {}    // filled by the support tickets
 void TOrvaneManager::PushTeamSyncIfEnabled() {}  // filled by the team cloud sync
 void TOrvaneManager::CheckForUpdate() {}         // filled by the software updates
 void TOrvaneManager::StartPendingUpdate(const std::string&) {}  // filled by the software updates

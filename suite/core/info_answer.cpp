@@ -4,51 +4,7 @@
 #include "suite/core/data_files.h"
 #include "suite/core/identity.h"
 #include "suite/core/uorvane.h"
-
-namespace {
-
-using tandaro::suite::TOrderedJson;
-
-// The integration settings as the interface sees them, secrets reduced to a "configured" flag
-// and a mask. Until the integration settings can be saved these are their defaults, so every
-// secret is unset.
-TOrderedJson IntegrationSettingsForInterface(const TServiceAddresses& addresses) {
-  TOrderedJson out = TOrderedJson::object();
-  out["paystackPublicKey"] = "";
-  out["paystackSecretConfigured"] = false;
-  out["paystackSecretMask"] = "";
-  out["paystackCurrency"] = "KES";
-  out["paypalClientId"] = "";
-  out["paypalSecretConfigured"] = false;
-  out["paypalSecretMask"] = "";
-  out["paypalMode"] = "live";
-  out["mspaceEndpoint"] = addresses.MspaceEndpoint("");
-  out["mspaceApiKeyConfigured"] = false;
-  out["mspaceApiKeyMask"] = "";
-  out["mspaceUsername"] = "";
-  out["mspaceSenderId"] = "";
-  out["mspaceMethod"] = "POST_JSON";
-  out["smsProvider"] = "mspace";
-  out["smsProviderConfig"] = TOrderedJson::object();
-  out["emailProvider"] = "resend";
-  out["emailProviderConfig"] = TOrderedJson::object();
-  out["waProvider"] = "direct_wa";
-  out["waProviderConfig"] = TOrderedJson::object();
-  out["defaultSmsChannel"] = "mspace";
-  out["defaultPrinter"] = "";
-  out["modemPort"] = "";
-  out["modemImei"] = "";
-  out["modemModel"] = "";
-  out["simNetwork"] = "";
-  out["syncRoomCode"] = "";
-  out["syncPasskeyConfigured"] = false;
-  out["cloudSyncEnabled"] = false;
-  out["lastCloudSyncAt"] = "";
-  out["notificationsEnabled"] = true;
-  return out;
-}
-
-}  // namespace
+#include "suite/messaging/integration_settings.h"
 
 std::string TOrvaneManager::BuildInfoJson() {
   using namespace tandaro::suite;
@@ -70,7 +26,8 @@ std::string TOrvaneManager::BuildInfoJson() {
   update["readyToRestart"] =
       state.updateStatus == "ready_to_restart" && !state.pendingUpdateScript.empty();
   info["update"] = std::move(update);
-  info["integrations"] = IntegrationSettingsForInterface(addresses_);
+  info["integrations"] = messaging::IntegrationSettingsForInterface(
+      messaging::LoadIntegrationSettings(*this, held));
   info["businessProfile"] = LoadDataFile(*this, held, kBusinessFile, TOrderedJson::object());
   info["notifications"] = LoadDataFile(*this, held, kNotificationsFile, TOrderedJson::array());
   TOrderedJson hardware = TOrderedJson::parse(state.hardwareCache, nullptr, false);

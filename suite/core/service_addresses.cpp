@@ -37,8 +37,6 @@ constexpr ServiceSetting kSettings[] = {
 };
 static_assert(std::size(kSettings) == kServiceCount, "one setting per service");
 
-constexpr const char* kBuiltInMspaceEndpoint = "https://api.mspace.co.ke/smsapi/v2/sendtext";
-
 // Trimmed, with one trailing "/" or "\" removed.
 std::string CleanAddress(const std::string& value) {
   std::string address = tandaro::text::Trim(value);
@@ -68,7 +66,7 @@ const std::string& TServiceAddresses::Base(TService service) const {
 std::string TServiceAddresses::MspaceEndpoint(const std::string& stored) const {
   if (!mspaceOverride_.empty()) return mspaceOverride_;
   std::string endpoint = CleanAddress(stored);
-  return endpoint.empty() ? kBuiltInMspaceEndpoint : endpoint;
+  return endpoint.empty() ? kDefaultMspaceEndpoint : endpoint;
 }
 
 std::string TServiceAddresses::AppPath(TService service, const std::string& rest) const {

@@ -17,6 +17,9 @@
 #include <cstddef>
 #include <string>
 
+// The MSpace send-text endpoint used when neither the environment nor the settings name one.
+inline constexpr const char* kDefaultMspaceEndpoint = "https://api.mspace.co.ke/smsapi/v2/sendtext";
+
 // The outside services, each with its own base address.
 enum class TService {
   Maker,

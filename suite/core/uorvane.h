@@ -138,6 +138,16 @@ class TOrvaneManager : public IRequestDispatcher {
   TJsonAnswer VaultStatus(const TJson& request);
   TJsonAnswer VaultRestore(const TJson& request);
   TJsonAnswer VaultDelete(const TJson& request);
+  // ---- Messaging: integration settings, SMS, notifications, providers, support tickets ----
+  // Records the notification in the in-app list and, when desktop notifications are on or
+  // `force` is set, shows it on the desktop; returns whether the desktop took it. An empty body
+  // records nothing. Takes the manager lock; never call it with the lock held.
+  bool Notify(const std::string& title, const std::string& body, bool force,
+              const std::string& kind);
+  // Files a support ticket ("name", "email", "phone", "subject", "message"): sent to the maker
+  // service at once and kept in the ticket list either way. Call it without the manager lock.
+  TJsonAnswer FileTicket(const TJson& request);
+
   // The scheduler's backup step: starts a scheduled run when automatic backups are on, a
   // passphrase is stored and the next run's time has come (moving that time on first).
   void CheckBackupSchedule();
@@ -188,6 +198,21 @@ class TOrvaneManager : public IRequestDispatcher {
   // Database entries through the ledger port (request lock), JSON files under the manager lock.
   bool RestoreDataFile(const std::string& name, bool database, const std::string& bytes,
                        std::string& error);
+
+  // The messaging routes (suite/messaging/).
+  void HandleIntegrations(const THttpRequest& request, const TJson& body, THttpResponse& response);
+  void HandleSmsSend(const THttpRequest& request, const TJson& body, THttpResponse& response);
+  void HandleNotify(const THttpRequest& request, const TJson& body, THttpResponse& response);
+  void HandleMessagingSend(const THttpRequest& request, const TJson& body,
+                           THttpResponse& response);
+  void HandleProviderRequest(const THttpRequest& request, const TJson& body,
+                             THttpResponse& response);
+  void HandleSupportTicket(const THttpRequest& request, const TJson& body,
+                           THttpResponse& response);
+  void HandleErrorReport(const THttpRequest& request, const TJson& body, THttpResponse& response);
+  // The members every report to the maker service opens with: application, version, platform
+  // and machine.
+  nlohmann::ordered_json MakerPayloadHead() const;
 
   // The information answer's text, built with the manager lock held.
   std::string BuildInfoJson();

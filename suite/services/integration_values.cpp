@@ -2,6 +2,7 @@
 
 #include "base/text_util.h"
 #include "suite/core/data_files.h"
+#include "suite/messaging/integration_settings.h"
 
 namespace tandaro::suite {
 namespace {
@@ -19,7 +20,7 @@ TIntegrationValues ReadIntegrationValues(const TOrvaneManager& manager) {
   TOrderedJson settings;
   {
     const TOrvaneManager::TLock held = manager.Lock();
-    settings = LoadDataFile(manager, held, kIntegrationsFile, TOrderedJson::object());
+    settings = messaging::LoadIntegrationSettings(manager, held);
   }
   TIntegrationValues values;
   values.paystackSecretKey = Text(settings, "paystackSecretKey", "");

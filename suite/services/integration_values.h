@@ -1,7 +1,7 @@
 // The members of the integration settings (data/orvane_integrations.json) that merchant payments
 // and printing use, read fresh on every request. A missing or damaged
 // file, or a member of the wrong type, gives the member's default. Values are taken as the file
-// holds them.
+// holds them, secrets opened from their sealed form.
 #pragma once
 
 #include <string>

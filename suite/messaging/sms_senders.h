@@ -1,0 +1,31 @@
+// The two ways a text message leaves the program: the MSpace bulk-SMS gateway over HTTPS and a
+// GSM modem on a serial port. Each answers an HTTP status and the JSON text of its answer and
+// adds its outcome to the SMS log (data/orvane_sms_log.json, newest first, at most 50 entries).
+// Both take the manager lock only to append to the log: call them without it.
+#pragma once
+
+#include <string>
+
+#include "http/json_envelope.h"
+#include "suite/core/data_files.h"
+
+namespace tandaro::suite::messaging {
+
+// Sends through MSpace with the credentials of the request (when given and not blank) or of the
+// settings, by the configured method (POST_JSON, POST_XML or GET).
+TOrvaneManager::TJsonAnswer MspaceSend(TOrvaneManager& manager, const TJson& request,
+                                       const TOrderedJson& settings, const std::string& recipients,
+                                       const std::string& message);
+
+// Sends to each comma-separated recipient through the modem on the request's "modemPort" or
+// the settings' one, recipient by recipient (at most 9 s each).
+TOrvaneManager::TJsonAnswer ModemSend(TOrvaneManager& manager, const TJson& request,
+                                      const TOrderedJson& settings, const std::string& recipients,
+                                      const std::string& message);
+
+// Adds an entry to the SMS log. A log that cannot be written is passed over: the answer already
+// tells the user what happened.
+void AppendSmsLog(TOrvaneManager& manager, const std::string& channel, const std::string& status,
+                  const std::string& summary, int recipients);
+
+}  // namespace tandaro::suite::messaging
