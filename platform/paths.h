@@ -45,6 +45,9 @@ std::vector<std::string> FileNamesIn(const std::string& dir);
 // be read.
 std::vector<std::string> FolderNamesIn(const std::string& dir);
 
+// The names of the character devices directly in a folder (serial ports in /dev), sorted.
+std::vector<std::string> DeviceNamesIn(const std::string& dir);
+
 // The real path of `relative` under `folder` when, after resolving links, it is a regular file
 // inside that folder's real path; "" otherwise (outside, missing, a folder, a device).
 std::string RegularFileInside(const std::string& folder, const std::string& relative);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tandaro::serial {
 
@@ -32,5 +33,10 @@ class TSerialPort {
  private:
   int fd_ = -1;
 };
+
+// The serial ports a modem may sit on: the comma-separated paths of ORVANE_SERIAL_PORTS when it
+// is set, even to nothing (tests point it at pseudo-terminals), else /dev/ttyUSB*, /dev/ttyACM* and /dev/ttyS*
+// in that order, each sorted by name.
+std::vector<std::string> SerialPortCandidates();
 
 }  // namespace tandaro::serial

@@ -55,24 +55,32 @@ bool FolderExists(const std::string& path) {
   return std::filesystem::is_directory(path, ec);
 }
 
-std::vector<std::string> FileNamesIn(const std::string& dir) {
+namespace {
+
+// The names of the entries directly in a folder that `keep` accepts, sorted.
+template <typename Keep>
+std::vector<std::string> NamesIn(const std::string& dir, Keep keep) {
   std::vector<std::string> names;
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
-    if (entry.is_regular_file(ec)) names.push_back(entry.path().filename().string());
+    if (keep(entry, ec)) names.push_back(entry.path().filename().string());
   }
   std::sort(names.begin(), names.end());
   return names;
 }
 
+}  // namespace
+
+std::vector<std::string> FileNamesIn(const std::string& dir) {
+  return NamesIn(dir, [](const auto& entry, auto& ec) { return entry.is_regular_file(ec); });
+}
+
 std::vector<std::string> FolderNamesIn(const std::string& dir) {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
-    if (entry.is_directory(ec)) names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
+  return NamesIn(dir, [](const auto& entry, auto& ec) { return entry.is_directory(ec); });
+}
+
+std::vector<std::string> DeviceNamesIn(const std::string& dir) {
+  return NamesIn(dir, [](const auto& entry, auto& ec) { return entry.is_character_file(ec); });
 }
 
 std::string RegularFileInside(const std::string& folder, const std::string& relative) {

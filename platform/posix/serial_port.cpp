@@ -7,6 +7,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <sstream>
+
+#include "base/text_util.h"
+#include "platform/environment.h"
+#include "platform/paths.h"
 
 namespace tandaro::serial {
 namespace {
@@ -92,6 +97,21 @@ bool TSerialPort::ReadUntil(std::string& received, std::chrono::milliseconds lim
     }
   }
   return true;
+}
+
+std::vector<std::string> SerialPortCandidates() {
+  std::vector<std::string> ports;
+  if (const auto configured = tandaro::environment::Value("ORVANE_SERIAL_PORTS")) {
+    std::istringstream list(*configured);
+    for (std::string port; std::getline(list, port, ',');)
+      if (!tandaro::text::Trim(port).empty()) ports.push_back(tandaro::text::Trim(port));
+    return ports;
+  }
+  const std::vector<std::string> devices = tandaro::paths::DeviceNamesIn("/dev");
+  for (const char* prefix : {"ttyUSB", "ttyACM", "ttyS"})
+    for (const std::string& name : devices)
+      if (name.rfind(prefix, 0) == 0) ports.push_back("/dev/" + name);
+  return ports;
 }
 
 }  // namespace tandaro::serial

@@ -24,7 +24,6 @@ using tandaro::text::Trim;
 namespace {
 
 constexpr int kFolderChooserMs = 120000;
-constexpr const char* kIntegrationsFile = "orvane_integrations.json";
 
 std::string Dump(const TOrderedJson& value) {
   return value.dump(-1, ' ', false, TOrderedJson::error_handler_t::replace);
@@ -73,7 +72,7 @@ TOrderedJson DetectCloudFolders(const std::string& appSlug) {
 
 bool NotificationsEnabled(const TOrvaneManager& manager, const TOrvaneManager::TLock& held) {
   const TOrderedJson settings =
-      tandaro::suite::LoadDataFile(manager, held, kIntegrationsFile, TOrderedJson::object());
+      tandaro::suite::LoadDataFile(manager, held, tandaro::suite::kIntegrationsFile, TOrderedJson::object());
   const auto found = settings.find("notificationsEnabled");
   return found == settings.end() || !found->is_boolean() || found->get<bool>();
 }
@@ -158,10 +157,10 @@ TOrvaneManager::TJsonAnswer TOrvaneManager::SaveBackupConfig(const TJson& reques
     backup::SaveBackupConfig(*this, held, config);
     if (request.contains("notificationsEnabled")) {
       TOrderedJson settings =
-          tandaro::suite::LoadDataFile(*this, held, kIntegrationsFile, TOrderedJson::object());
+          tandaro::suite::LoadDataFile(*this, held, tandaro::suite::kIntegrationsFile, TOrderedJson::object());
       settings["notificationsEnabled"] =
           request["notificationsEnabled"].is_boolean() && request["notificationsEnabled"].get<bool>();
-      tandaro::suite::SaveDataFile(*this, held, kIntegrationsFile, settings,
+      tandaro::suite::SaveDataFile(*this, held, tandaro::suite::kIntegrationsFile, settings,
                                    tandaro::paths::FileAccess::kOwnerOnly);
     }
   }

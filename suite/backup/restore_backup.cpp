@@ -9,7 +9,6 @@
 #include "suite/backup/archive.h"
 #include "suite/backup/archive_folder.h"
 #include "suite/backup/backup_config.h"
-#include "suite/backup/backup_notice.h"
 #include "suite/core/digest.h"
 #include "suite/core/ledger_port.h"
 #include "suite/core/uorvane.h"
@@ -104,11 +103,10 @@ TOrvaneManager::TJsonAnswer TOrvaneManager::RestoreBackup(const TJson& request) 
   }
 
   const std::string createdAt = unpacked.createdAt;
-  backup::NotifyBackupEvent(*this, appName_ + " Backup Restored",
-                            "Restored " + std::to_string(restored) +
-                                " record file(s) from backup taken " +
-                                (createdAt.empty() ? "earlier" : createdAt) + ".",
-                            "restore");
+  Notify(appName_ + " Backup Restored",
+         "Restored " + std::to_string(restored) + " record file(s) from backup taken " +
+             (createdAt.empty() ? "earlier" : createdAt) + ".",
+         false, "restore");
   const TOrderedJson answer = {
       {"ok", true},
       {"restoredFiles", restored},

@@ -6,7 +6,6 @@
 #include "suite/backup/archive.h"
 #include "suite/backup/archive_folder.h"
 #include "suite/backup/backup_config.h"
-#include "suite/backup/backup_notice.h"
 #include "suite/core/digest.h"
 #include "suite/core/ledger_port.h"
 #include "suite/core/uorvane.h"
@@ -84,9 +83,8 @@ TOrvaneManager::TJsonAnswer TOrvaneManager::RunBackup(
       config["lastBackupMessage"] = "Local folder write failed: " + localError;
       backup::SaveBackupConfig(*this, held, config);
     }
-    backup::NotifyBackupEvent(*this, appName_ + " Backup Failed",
-                              "Could not save backup to " + localFolder + ": " + localError,
-                              "error");
+    Notify(appName_ + " Backup Failed",
+           "Could not save backup to " + localFolder + ": " + localError, false, "error");
     return {500, tandaro::http::FailureJson("Could not save backup to " + localFolder + " (" +
                                             localError + ").")};
   }
@@ -132,9 +130,8 @@ TOrvaneManager::TJsonAnswer TOrvaneManager::RunBackup(
           backup::UnixNow() + backup::BackupIntervalSeconds(backup::ConfigText(config, "interval"));
     backup::SaveBackupConfig(*this, held, config);
   }
-  backup::NotifyBackupEvent(
-      *this, appName_ + (scheduled ? " Scheduled Backup Saved" : " Backup Saved"), message,
-      "backup");
+  Notify(appName_ + (scheduled ? " Scheduled Backup Saved" : " Backup Saved"), message, false,
+         "backup");
 
   TOrderedJson answer = {{"ok", true},
                          {"fileName", fileName},

@@ -183,7 +183,7 @@ TEST(BackupRestore, OntoALiveLedgerThatMovedOn) {
   // The ledger moves on: a member joins, the earlier receipt's money is joined by a later one.
   AddMember(ts, "M003", "Achieng Atieno", 300);
   const std::string later = PostReceipt(ts, wanjiru, "QAB2");
-  WriteWholeFile(bs.Data("orvane_rbac.json"), "{\"enabled\":true}");
+  WriteWholeFile(bs.Data("orvane_rbac.json"), "{\"enabled\":false,\"autoLockMinutes\":5}");
 
   // The uploaded archive wins over a file path that does not exist.
   const ApiAnswer a = bs.Restore({{"passphrase", kBackupPassphrase},

@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "tests/api/api_client.h"
+#include "tests/support/fake_modem.h"
 #include "tests/support/scoped_env.h"
 
 using namespace tandaro::test;
@@ -123,6 +124,30 @@ TEST(HardwareScan, NeverFailsWhenTheSpoolerHasNothingOrIsMissing) {
   EXPECT_EQ(a.status, 200);
   EXPECT_EQ(a.json["ok"], true);
   EXPECT_EQ(a.json["printers"], OJson::array());
+}
+
+// Every serial port that opens is listed; one that answers gives its model and IMEI, and one
+// that says nothing keeps the generic name. A path that is not a serial port is passed over.
+TEST(HardwareScan, ListsSerialModemsWithWhatTheyAnswer) {
+  TestServer ts;
+  FakeModem answering("", "");
+  int master = -1, slave = -1;
+  char silent[256];
+  ASSERT_EQ(::openpty(&master, &slave, silent, nullptr, nullptr), 0);
+  ScopedEnv ports("ORVANE_SERIAL_PORTS", answering.Port() + "," + silent + ",/etc/passwd");
+  const ApiAnswer a = ApiPost(ts, "/api/orvane/hardware/scan", OJson::object());
+  ::close(master);
+  ::close(slave);
+  ASSERT_EQ(a.status, 200) << a.raw;
+  EXPECT_EQ(a.json["modems"],
+            OJson::array({{{"model", "SIM800 R14.18"},
+                           {"port", answering.Port()},
+                           {"imei", "861234567890123"},
+                           {"status", "Ready"}},
+                          {{"model", "Serial / USB GSM Modem (" + std::string(silent) + ")"},
+                           {"port", silent},
+                           {"imei", ""},
+                           {"status", "Ready"}}}));
 }
 
 TEST(Printing, WithoutContentPrintsTheTestPageOnTheSystemDefault) {

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 
 int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);  // a server closing early must not kill the test process
   curl_global_init(CURL_GLOBAL_DEFAULT);
+  // No test probes this machine's own serial ports; a test that wants a modem names its own.
+  ::setenv("ORVANE_SERIAL_PORTS", "", /*overwrite=*/0);
   ::testing::InitGoogleTest(&argc, argv);
   int rc = RUN_ALL_TESTS();
   curl_global_cleanup();
