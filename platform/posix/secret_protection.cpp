@@ -4,6 +4,7 @@
 #include <openssl/rand.h>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 
@@ -32,8 +33,11 @@ std::string KeyPath() {
   return tandaro::paths::WithTrailingSlash(folder) + "tandaro/secret.key";
 }
 
-// The user's key, made and stored on first use.
+// The user's key, made and stored on first use. Two first uses at once must not each make a
+// key, or a secret sealed under the one overwritten would never open again.
 std::string UserKey() {
+  static std::mutex firstUse;
+  std::lock_guard<std::mutex> guard(firstUse);
   const std::string path = KeyPath();
   if (auto key = tandaro::paths::ReadWholeFile(path); key && key->size() == kKeySize) return *key;
   std::string key(kKeySize, '\0');
