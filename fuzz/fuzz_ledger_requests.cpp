@@ -88,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view rest(reinterpret_cast<const char*>(data), size);
   for (size_t n = 0; n < kMaxRequests && !rest.empty(); ++n) {
     const size_t sep = rest.find(kSeparator);
-    const THttpRequest request = ReadRequest(rest.substr(0, sep));
+    THttpRequest request = ReadRequest(rest.substr(0, sep));
     rest = sep == std::string_view::npos ? "" : rest.substr(sep + kSeparator.size());
     THttpResponse response;
     api.HandleRequest(request, response);
