@@ -122,7 +122,7 @@ std::string TReceiptFormatter::LoanVoucherHtml(const TLoanRecord& loan, const TC
                          Money(loan.interest_kes),
                          Money(loan.total_repayable_kes),
                          colour,
-                         Money(loan.balance_due_kes),
+                         Money(cancelled ? 0.0 : loan.balance_due_kes),  // nothing is owed
                          cancelled ? HtmlEscape(loan.status + ": " + loan.cancel_reason)
                                    : HtmlEscape(loan.status),
                          colour,

@@ -7,10 +7,9 @@
 namespace tandaro::suite {
 namespace {
 
+// The member as trimmed text; the fallback also when it is stored empty.
 std::string Text(const TOrderedJson& settings, const char* name, const char* fallback) {
-  const auto it = settings.find(name);
-  const std::string value =
-      it != settings.end() && it->is_string() ? tandaro::text::Trim(it->get<std::string>()) : "";
+  const std::string value = messaging::SettingText(settings, name);
   return value.empty() ? fallback : value;
 }
 

@@ -37,42 +37,6 @@ constexpr const char* kPassphrase = "Harambee-2025";
 constexpr int kMembersA = 20000;
 constexpr int kMembersB = 21000;
 
-uint64_t EnvNumber(const char* name, uint64_t fallback) {
-  const char* text = std::getenv(name);
-  return text && *text ? std::strtoull(text, nullptr, 10) : fallback;
-}
-
-// The built program running headless from its own folder.
-class Program {
- public:
-  explicit Program(std::string appDir) : appDir_(std::move(appDir)) {}
-  ~Program() { Kill(); }
-  bool Start() {
-    port_ = FreePort();
-    pid_ = StartHeadless(appDir_, port_, "/dev/null");
-    for (int i = 0; pid_ > 0 && i < 500; ++i) {
-      if (HttpGet(Url("/api/state")).status == 200) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-  }
-  void Kill() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGKILL);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-  }
-  std::string Url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + path;
-  }
-
- private:
-  std::string appDir_;
-  int port_ = 0;
-  pid_t pid_ = -1;
-};
-
 // Runs the SQL on the database file with no program running.
 void Exec(const std::string& dbPath, const std::string& sql) {
   sqlite3* db = nullptr;
@@ -98,7 +62,7 @@ std::pair<int64_t, double> Fingerprint(const std::string& dbPath) {
   return result;
 }
 
-std::string Backup(const Program& program) {
+std::string Backup(const HeadlessProgram& program) {
   const HttpAnswer a = HttpPost(program.Url("/api/orvane/backup/run-now"),
                                 Json{{"passphrase", kPassphrase}}.dump());
   EXPECT_EQ(a.status, 200) << a.body;
@@ -127,7 +91,7 @@ class BackupCrash : public ::testing::Test {
   TempDir dir_;
   std::string appDir_ = dir_.File("app/");
   std::string dbPath_ = appDir_ + "data/tandaro.sqlite3";
-  Program program_{appDir_};
+  HeadlessProgram program_{appDir_};
 };
 
 TEST_F(BackupCrash, ARestoreKilledAtAnyMomentLeavesOneWholeState) {

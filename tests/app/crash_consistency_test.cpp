@@ -39,11 +39,6 @@ using Json = nlohmann::json;
 
 constexpr double kTolerance = 1e-6;
 
-uint64_t EnvNumber(const char* name, uint64_t fallback) {
-  const char* text = std::getenv(name);
-  return text && *text ? std::strtoull(text, nullptr, 10) : fallback;
-}
-
 // What the client knows for certain: everything the server answered 200.
 struct PostedReceipt {
   std::string receiptNo;

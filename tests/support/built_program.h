@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +23,13 @@
 extern char** environ;
 
 namespace tandaro::test {
+
+// A whole number from the environment (round counts, seeds of long runs), or the fallback when
+// it is unset or empty.
+inline uint64_t EnvNumber(const char* name, uint64_t fallback) {
+  const char* text = std::getenv(name);
+  return text && *text ? std::strtoull(text, nullptr, 10) : fallback;
+}
 
 // A loopback port that was free a moment ago.
 inline int FreePort() {

@@ -127,7 +127,7 @@ export default {
     const form = $("#meeting-form");
     if (!answer.ok) { formMsg(form, answer.error); return; }
     await refresh();
-    formMsg(form, `Reversed: ${r.entryKind}, ${kes(r.amountKES)} (entry ${answer.data.id}).`, "ok");
+    formMsg(form, `Reversed: ${r.entryKind}, ${kes(r.amountKES)} (entry ${id}), by entry ${answer.data.id}.`, "ok");
   },
   // A payout above the kitty's balance is recorded only when the treasurer confirms it.
   async confirmOverdraw(amount) {
