@@ -11,7 +11,7 @@ set(TANDARO_http_DIRS      http)
 set(TANDARO_ledger_DIRS    ledger)
 set(TANDARO_documents_DIRS documents)
 set(TANDARO_suite_DIRS     suite/core suite/access suite/backup suite/messaging suite/records
-                           suite/services)
+                           suite/services suite/updates suite/sync)
 set(TANDARO_api_DIRS       api)
 set(TANDARO_app_DIRS       app)
 
