@@ -15,10 +15,10 @@ bool TLedgerPort::SnapshotDatabase(const std::string& dbPath, const std::string&
   return tandaro::ledger::SnapshotDatabase(dbPath, tempFolder, bytes);
 }
 
-bool TLedgerPort::RestoreDatabase(const std::string& dbPath, const std::string& tempFolder,
-                                  const std::string& bytes, std::string& error) {
+bool TLedgerPort::RestoreDatabase(const std::string& dbPath, std::string bytes,
+                                  std::string& error) {
   auto lock = host_.Lock();
-  return host_.RestoreDatabaseFile(dbPath, tempFolder, bytes, error);
+  return host_.RestoreDatabaseFile(dbPath, std::move(bytes), error);
 }
 
 TProgram::TProgram(const std::string& appDir, uint16_t port, unsigned idleTimeoutSeconds)

@@ -23,8 +23,8 @@ class TLedgerPort : public ILedgerPort {
   void RunExclusive(const std::function<void()>& step) override;
   bool SnapshotDatabase(const std::string& dbPath, const std::string& tempFolder,
                         std::string& bytes) override;
-  bool RestoreDatabase(const std::string& dbPath, const std::string& tempFolder,
-                       const std::string& bytes, std::string& error) override;
+  bool RestoreDatabase(const std::string& dbPath, std::string bytes,
+                       std::string& error) override;
 
  private:
   TLedgerHost& host_;

@@ -18,6 +18,9 @@ constexpr int kSnapshotBusyMs = 4000;
 constexpr int kRestoreBusyMs = 5000;
 constexpr size_t kSmallestCopy = 100;
 constexpr char kHeader[] = "SQLite format 3";
+// The header's file-format bytes: 1 for a rollback journal, 2 for a write-ahead log.
+constexpr size_t kHeaderWriteVersion = 18;
+constexpr size_t kHeaderReadVersion = 19;
 
 // "<prefix><thread>_<ms>.sqlite3" in the folder: a name no other run uses at the same time.
 std::string TemporaryPath(const std::string& folder, const char* prefix) {
@@ -50,10 +53,22 @@ class TConnection {
   sqlite3* db_ = nullptr;
 };
 
-bool OnlineBackup(const std::string& dbPath, const std::string& snapshotPath) {
+// Removes a temporary database file with any log SQLite left beside it.
+void RemoveTemporary(const std::string& path) {
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) tandaro::paths::RemoveFile(path + suffix);
+}
+
+// Copies the database with SQLite's online backup into a new file at copyPath. The copy keeps
+// no journal; `durable` flushes it to disk at the end (a copy that is kept), else it is left to
+// the system (a copy that is read back and deleted at once).
+bool OnlineBackup(const std::string& dbPath, const std::string& copyPath, bool durable) {
+  RemoveTemporary(copyPath);
   TConnection source(dbPath, SQLITE_OPEN_READONLY);
-  TConnection target(snapshotPath, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  TConnection target(copyPath, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
   if (!source.get() || !target.get()) return false;
+  if (!target.Exec(durable ? "PRAGMA journal_mode=OFF; PRAGMA synchronous=FULL;"
+                           : "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;"))
+    return false;
   sqlite3_busy_timeout(source.get(), kSnapshotBusyMs);
   sqlite3_backup* backup = sqlite3_backup_init(target.get(), "main", source.get(), "main");
   if (!backup) return false;
@@ -71,15 +86,19 @@ std::string Quoted(const std::string& name, char quote) {
   return out + quote;
 }
 
-// The copy's tables (SQLite's own left out) and whether it has auto-increment counters.
-std::vector<std::string> CopyTables(sqlite3* db, bool& hasSequence) {
-  std::vector<std::string> tables;
+// The copy's tables (SQLite's own left out) and whether it has auto-increment counters. False
+// when the copy's schema cannot be read (a damaged image).
+bool CopyTables(sqlite3* db, std::vector<std::string>& tables, bool& hasSequence) {
+  tables.clear();
   hasSequence = false;
   sqlite3_stmt* statement = nullptr;
   if (sqlite3_prepare_v2(db, "SELECT name FROM bkp_src.sqlite_master WHERE type='table';", -1,
-                         &statement, nullptr) != SQLITE_OK)
-    return tables;
-  while (sqlite3_step(statement) == SQLITE_ROW) {
+                         &statement, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(statement);
+    return false;
+  }
+  int step = SQLITE_ROW;
+  while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
     const auto* text = sqlite3_column_text(statement, 0);
     const std::string name = text ? reinterpret_cast<const char*>(text) : "";
     const std::string lower = tandaro::text::LowerAscii(name);
@@ -90,38 +109,59 @@ std::vector<std::string> CopyTables(sqlite3* db, bool& hasSequence) {
     }
   }
   sqlite3_finalize(statement);
-  return tables;
+  return step == SQLITE_DONE;
 }
 
-// Empties and refills every table of the attached copy in one transaction. False (the live
-// database untouched) when the copy cannot be attached or any statement fails.
-bool RestoreInPlace(const std::string& dbPath, const std::string& copyPath) {
+// Empties and refills every table of the copy in one transaction. The copy is read where it
+// lies in memory, attached as an in-memory database. False (the live database untouched) when
+// the copy cannot be attached or any statement fails.
+bool RestoreInPlace(const std::string& dbPath, std::string& image) {
   TConnection live(dbPath, SQLITE_OPEN_READWRITE);
   if (!live.get()) return false;
   sqlite3_busy_timeout(live.get(), kRestoreBusyMs);
-  if (!live.Exec("ATTACH DATABASE " + Quoted(copyPath, '\'') + " AS bkp_src;")) return false;
+  if (!live.Exec("ATTACH DATABASE ':memory:' AS bkp_src;")) return false;
+  // A copy of a database in write-ahead-log mode says so in its header, and an in-memory
+  // database cannot keep such a log: the image is attached as a plain rollback-journal one
+  // (its two header bytes put back afterwards). It is attached writable, since the transaction
+  // below locks every attached database for writing, but nothing writes to it.
+  const char writeVersion = image[kHeaderWriteVersion];
+  const char readVersion = image[kHeaderReadVersion];
+  image[kHeaderWriteVersion] = image[kHeaderReadVersion] = 1;
+  const auto size = static_cast<sqlite3_int64>(image.size());
+  bool restored =
+      sqlite3_deserialize(live.get(), "bkp_src", reinterpret_cast<unsigned char*>(image.data()),
+                          size, size, 0) == SQLITE_OK;
+  std::vector<std::string> tables;
   bool hasSequence = false;
-  const std::vector<std::string> tables = CopyTables(live.get(), hasSequence);
-  std::string script = "PRAGMA foreign_keys=OFF; BEGIN IMMEDIATE;";
-  for (const std::string& table : tables) {
-    const std::string q = Quoted(table, '"');
-    script += " DELETE FROM main." + q + "; INSERT INTO main." + q + " SELECT * FROM bkp_src." +
-              q + ";";
+  if (restored) restored = CopyTables(live.get(), tables, hasSequence);
+  if (restored) {
+    std::string script = "PRAGMA foreign_keys=OFF; BEGIN IMMEDIATE;";
+    for (const std::string& table : tables) {
+      const std::string q = Quoted(table, '"');
+      script += " DELETE FROM main." + q + "; INSERT INTO main." + q +
+                " SELECT * FROM bkp_src." + q + ";";
+    }
+    if (hasSequence)
+      script +=
+          " DELETE FROM main.sqlite_sequence; INSERT INTO main.sqlite_sequence SELECT * FROM "
+          "bkp_src.sqlite_sequence;";
+    script += " COMMIT; PRAGMA foreign_keys=ON;";
+    restored = live.Exec(script);
+    if (!restored) live.Exec("ROLLBACK; PRAGMA foreign_keys=ON;");
   }
-  if (hasSequence)
-    script +=
-        " DELETE FROM main.sqlite_sequence; INSERT INTO main.sqlite_sequence SELECT * FROM "
-        "bkp_src.sqlite_sequence;";
-  script += " COMMIT; PRAGMA foreign_keys=ON;";
-  const bool restored = live.Exec(script);
-  if (!restored) live.Exec("ROLLBACK; PRAGMA foreign_keys=ON;");
   live.Exec("DETACH DATABASE bkp_src;");
+  image[kHeaderWriteVersion] = writeVersion;
+  image[kHeaderReadVersion] = readVersion;
   return restored;
 }
 
-// Removes a temporary database file with any log SQLite left beside it.
-void RemoveTemporary(const std::string& path) {
-  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) tandaro::paths::RemoveFile(path + suffix);
+// Keeps the database as it is now beside it as its safety copy, replacing an older one only
+// once the new one is complete.
+void KeepSafetyCopy(const std::string& dbPath) {
+  const std::string safety = SafetyCopyPath(dbPath);
+  const std::string partial = safety + ".partial";
+  if (OnlineBackup(dbPath, partial, true) && tandaro::paths::ReplaceFile(partial, safety)) return;
+  RemoveTemporary(partial);
 }
 
 bool WriteWhole(const std::string& path, const std::string& bytes, std::string& error) {
@@ -139,7 +179,7 @@ bool SnapshotDatabase(const std::string& dbPath, const std::string& tempFolder,
   bytes.clear();
   if (!tandaro::paths::FileExists(dbPath)) return false;
   const std::string snapshotPath = TemporaryPath(tempFolder, "snap_");
-  const bool copied = OnlineBackup(dbPath, snapshotPath);
+  const bool copied = OnlineBackup(dbPath, snapshotPath, false);
   std::optional<std::string> read;
   if (copied) read = tandaro::paths::ReadWholeFile(snapshotPath);
   RemoveTemporary(snapshotPath);
@@ -149,8 +189,8 @@ bool SnapshotDatabase(const std::string& dbPath, const std::string& tempFolder,
   return true;
 }
 
-bool RestoreDatabase(const std::string& dbPath, const std::string& tempFolder,
-                     const std::string& bytes, std::string& error, const TWholeFileSwap& swap) {
+bool RestoreDatabase(const std::string& dbPath, std::string bytes, std::string& error,
+                     const TWholeFileSwap& swap) {
   error.clear();
   if (bytes.size() < kSmallestCopy) {
     error = "Backup copy appears incomplete.";
@@ -160,18 +200,9 @@ bool RestoreDatabase(const std::string& dbPath, const std::string& tempFolder,
     error = "Backup copy could not be opened.";
     return false;
   }
-  const bool exists = tandaro::paths::FileExists(dbPath);
-  if (exists) {
-    std::string before;
-    if (SnapshotDatabase(dbPath, tempFolder, before))
-      tandaro::paths::WriteFileAtomically(SafetyCopyPath(dbPath), before);
-  }
-  if (exists) {
-    const std::string copyPath = TemporaryPath(tempFolder, "restore_");
-    if (!WriteWhole(copyPath, bytes, error)) return false;
-    const bool restored = RestoreInPlace(dbPath, copyPath);
-    RemoveTemporary(copyPath);
-    if (restored) return true;
+  if (tandaro::paths::FileExists(dbPath)) {
+    KeepSafetyCopy(dbPath);
+    if (RestoreInPlace(dbPath, bytes)) return true;
   }
   return swap ? swap(bytes, error) : WriteWhole(dbPath, bytes, error);
 }

@@ -22,16 +22,16 @@ using TWholeFileSwap = std::function<bool(const std::string& bytes, std::string&
 // The bytes of a database copy back into dbPath:
 //  - a copy under 100 bytes or without the SQLite header is refused with the user's message
 //    and nothing written;
-//  - the database as it was is kept beside it as dbPath + ".pre_restore.bak";
+//  - the database as it was is kept beside it as dbPath + ".pre_restore.bak" (written whole
+//    under a temporary name first, so an older safety copy is only ever replaced by a complete
+//    one);
 //  - an existing database is restored in place, every table of the copy emptied and refilled
 //    (and the auto-increment counters taken from the copy) in one transaction on a second
-//    connection, so any open connection sees the restored rows at once; tables the copy lacks
-//    keep their rows;
-//  - a database that does not exist, or a copy that cannot be put in place (other columns),
-//    is written whole through `swap` (the plain file write when none is given).
-// The copy is first written to tempFolder as "restore_<thread>_<ms>.sqlite3" and removed after.
-bool RestoreDatabase(const std::string& dbPath, const std::string& tempFolder,
-                     const std::string& bytes, std::string& error,
+//    connection that reads the copy from memory, so any open connection sees the restored rows
+//    at once; tables the copy lacks keep their rows;
+//  - a database that does not exist, or a copy that cannot be put in place (other columns, a
+//    damaged image), is written whole through `swap` (the plain file write when none is given).
+bool RestoreDatabase(const std::string& dbPath, std::string bytes, std::string& error,
                      const TWholeFileSwap& swap = {});
 
 // The safety copy's path for a database path.

@@ -9,10 +9,10 @@ TLedgerHost::TLedgerHost(const std::string& databasePath)
 
 TLedgerHost::~TLedgerHost() = default;
 
-bool TLedgerHost::RestoreDatabaseFile(const std::string& path, const std::string& tempFolder,
-                                      const std::string& bytes, std::string& error) {
+bool TLedgerHost::RestoreDatabaseFile(const std::string& path, std::string bytes,
+                                      std::string& error) {
   if (!tandaro::paths::SamePath(path, path_))
-    return tandaro::ledger::RestoreDatabase(path, tempFolder, bytes, error);
+    return tandaro::ledger::RestoreDatabase(path, std::move(bytes), error);
   // The store's connection stays open for the life of the program (the server keeps a
   // reference to it), so its file is never replaced under it: a copy that cannot be put in
   // place is refused and the ledger left as it was.
@@ -22,5 +22,5 @@ bool TLedgerHost::RestoreDatabaseFile(const std::string& path, const std::string
         "program and open the backup with --open-backup instead.";
     return false;
   };
-  return tandaro::ledger::RestoreDatabase(path, tempFolder, bytes, error, refuse);
+  return tandaro::ledger::RestoreDatabase(path, std::move(bytes), error, refuse);
 }

@@ -31,8 +31,7 @@ class TLedgerHost {
   // with Lock() held. The store's own file is only ever restored in place: a copy that would
   // have to replace the file whole (its tables do not fit) is refused with a message, so no
   // file is replaced under the open connection.
-  bool RestoreDatabaseFile(const std::string& path, const std::string& tempFolder,
-                           const std::string& bytes, std::string& error);
+  bool RestoreDatabaseFile(const std::string& path, std::string bytes, std::string& error);
 
  private:
   std::string path_;

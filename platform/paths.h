@@ -94,4 +94,8 @@ enum class FileAccess { kShared, kOwnerOnly };
 bool WriteFileAtomically(const std::string& path, const std::string& content,
                          FileAccess access = FileAccess::kShared);
 
+// Renames a finished file over the target in one step and flushes the folder. False (both left
+// as they were) when the rename fails.
+bool ReplaceFile(const std::string& from, const std::string& to);
+
 }  // namespace tandaro::paths

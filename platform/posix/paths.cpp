@@ -146,9 +146,25 @@ int OpenRegularFile(const std::string& path, uint64_t& size) {
 void CloseFile(int fd) { ::close(fd); }
 
 std::optional<std::string> ReadWholeFile(const std::string& path) {
-  std::string content;
-  if (!ReadFileInChunks(path, [&](const char* data, size_t size) { content.append(data, size); }))
-    return std::nullopt;
+  uint64_t size = 0;
+  const int fd = OpenRegularFile(path, size);
+  if (fd < 0) return std::nullopt;
+  // Read straight into a text of the file's size (archives run to tens of megabytes); a file
+  // that grows meanwhile is read to its end all the same.
+  std::string content(static_cast<size_t>(size), '\0');
+  size_t filled = 0;
+  bool ok = true;
+  for (;;) {
+    if (filled == content.size()) content.resize(content.size() + 64 * 1024);
+    const ssize_t n = ::read(fd, content.data() + filled, content.size() - filled);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    filled += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  if (!ok) return std::nullopt;
+  content.resize(filled);
   return content;
 }
 
@@ -216,6 +232,12 @@ bool WriteFileAtomically(const std::string& path, const std::string& content,
     return false;
   }
   SyncFolder(folder);
+  return true;
+}
+
+bool ReplaceFile(const std::string& from, const std::string& to) {
+  if (std::rename(from.c_str(), to.c_str()) != 0) return false;
+  SyncFolder(ParentFolder(to));
   return true;
 }
 

@@ -38,37 +38,39 @@ std::string UsableName(const nlohmann::json& entry) {
   return slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
 }
 
-// Moves each file's Base64 text out of the manifest before it is parsed, leaving its index in its
-// place as a number, so the parser never holds the payloads a second time. Base64 holds no
-// quote or backslash, so the text ends at the next quote; a manifest written otherwise is
-// parsed as it stands.
-std::vector<std::string> TakePayloads(std::string& text) {
+// Where each file's Base64 text lies in the manifest's text, and the manifest without them,
+// each replaced by its index as a number, so the parser never holds the payloads a second time.
+// Base64 holds no quote or backslash, so the text ends at the next quote; a manifest written
+// otherwise is parsed as it stands.
+struct TPayloads {
+  std::string manifest;
+  std::vector<std::string_view> texts;  // views into the manifest's original text
+};
+TPayloads TakePayloads(const std::string& text) {
   static const std::string key = "\"dataBase64\":\"";
-  std::vector<std::string> payloads;
-  std::string rest;
+  TPayloads taken;
   size_t from = 0;
   for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, from)) {
     const size_t start = at + key.size();
     const size_t end = text.find('"', start);
     if (end == std::string::npos) break;
-    rest.append(text, from, start - 1 - from);
-    rest += std::to_string(payloads.size());
-    payloads.push_back(text.substr(start, end - start));
+    taken.manifest.append(text, from, start - 1 - from);
+    taken.manifest += std::to_string(taken.texts.size());
+    taken.texts.emplace_back(text.data() + start, end - start);
     from = end + 1;
   }
-  if (payloads.empty()) return payloads;
-  rest.append(text, from, std::string::npos);
-  text = std::move(rest);
-  return payloads;
+  taken.manifest.append(text, from, std::string::npos);
+  return taken;
 }
 
 // An entry's Base64 text: taken out before parsing (an index), or as the manifest has it.
-std::string PayloadOf(const nlohmann::json& entry, std::vector<std::string>& payloads) {
+std::string_view PayloadOf(const nlohmann::json& entry, const TPayloads& payloads) {
   const auto found = entry.find("dataBase64");
   if (found != entry.end() && found->is_number_unsigned() &&
-      found->get<size_t>() < payloads.size())
-    return std::move(payloads[found->get<size_t>()]);
-  return found != entry.end() && found->is_string() ? found->get<std::string>() : std::string();
+      found->get<size_t>() < payloads.texts.size())
+    return payloads.texts[found->get<size_t>()];
+  if (found != entry.end() && found->is_string()) return found->get_ref<const std::string&>();
+  return {};
 }
 
 std::string TextOf(const nlohmann::json& object, const char* name) {
@@ -90,13 +92,14 @@ std::string SealArchive(std::string text, const std::string& passphrase) {
   return sealed;
 }
 
-bool OpenArchive(const std::string& text, const std::string& passphrase, std::string& plain,
+bool OpenArchive(std::string text, const std::string& passphrase, std::string& plain,
                  std::string& error) {
   plain.clear();
-  // Trimmed as a view: an archive is the largest text the program holds, and is not copied.
-  std::string_view trimmed(text);
-  while (!trimmed.empty() && static_cast<unsigned char>(trimmed.front()) <= ' ') trimmed.remove_prefix(1);
-  while (!trimmed.empty() && static_cast<unsigned char>(trimmed.back()) <= ' ') trimmed.remove_suffix(1);
+  const auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+  size_t begin = 0, end = text.size();
+  while (begin < end && blank(text[begin])) ++begin;
+  while (end > begin && blank(text[end - 1])) --end;
+  const std::string_view trimmed(text.data() + begin, end - begin);
   if (trimmed.substr(0, kArchiveTag.size()) != kArchiveTag) {
     error = "This file is not a valid Orvane backup copy.";
     return false;
@@ -110,21 +113,29 @@ bool OpenArchive(const std::string& text, const std::string& passphrase, std::st
   }
   const std::string_view saltText = trimmed.substr(kArchiveTag.size(), first - kArchiveTag.size());
   const std::string_view ivText = trimmed.substr(first + 1, second - first - 1);
-  const std::string_view macText = trimmed.substr(second + 1, third - second - 1);
-  std::string salt, iv, ciphertext;
-  if (saltText.size() != kSaltHexLength || ivText.size() != kSaltHexLength ||
-      macText.size() != kMacHexLength || !HexDecode(saltText, salt) || !HexDecode(ivText, iv) ||
-      !Base64Decode(trimmed.substr(third + 1), ciphertext)) {
+  const std::string macText(trimmed.substr(second + 1, third - second - 1));
+  std::string salt, iv;
+  bool readable = saltText.size() == kSaltHexLength && ivText.size() == kSaltHexLength &&
+                  macText.size() == kMacHexLength && HexDecode(saltText, salt) &&
+                  HexDecode(ivText, iv);
+  // The archive is the largest text the program holds: its Base64 part is decoded, decrypted
+  // and handed on in its own buffer, never copied.
+  if (readable) {
+    text.resize(end);
+    text.erase(0, begin + third + 1);
+    readable = Base64DecodeInPlace(text);
+  }
+  if (!readable) {
     error = "This backup file appears damaged or incomplete.";
     return false;
   }
   const TBackupKeys keys = DeriveBackupKeys(passphrase, salt);
-  if (!HexEqual(macText, ArchiveMac(keys.mac, salt, iv, ciphertext))) {
+  if (!HexEqual(macText, ArchiveMac(keys.mac, salt, iv, text))) {
     error = "Incorrect backup password or damaged backup file.";
     return false;
   }
-  KeystreamXorInPlace(keys.encryption, iv, ciphertext);
-  plain = std::move(ciphertext);
+  KeystreamXorInPlace(keys.encryption, iv, text);
+  plain = std::move(text);
   return true;
 }
 
@@ -133,16 +144,16 @@ bool UnpackArchive(std::string archive, const std::string& passphrase,
                    std::string& error) {
   unpacked = {};
   std::string plain;
-  const bool opened = OpenArchive(archive, passphrase, plain, error);
-  archive = {};
+  const bool opened = OpenArchive(std::move(archive), passphrase, plain, error);
   if (!opened) {
     status = 403;
     return false;
   }
   status = 422;
-  std::vector<std::string> payloads = TakePayloads(plain);
-  nlohmann::json manifest = nlohmann::json::parse(plain, nullptr, false);
-  plain = {};
+  // The payloads stay where they lie in the decrypted text until each is decoded.
+  TPayloads payloads = TakePayloads(plain);
+  nlohmann::json manifest = nlohmann::json::parse(payloads.manifest, nullptr, false);
+  payloads.manifest = {};
   if (!manifest.is_object()) {
     error = "This file is not a valid Orvane backup copy.";
     return false;

@@ -20,9 +20,10 @@ inline constexpr const char* kArchiveExtension = ".orvbkp";
 // Seals the text under the passphrase with a fresh salt and IV. The text is consumed.
 std::string SealArchive(std::string text, const std::string& passphrase);
 
-// Checks and decrypts a sealed text. False with the user's message when it is not an archive,
-// is cut short or damaged, or the MAC does not match (wrong passphrase or changed bytes).
-bool OpenArchive(const std::string& text, const std::string& passphrase, std::string& plain,
+// Checks and decrypts a sealed text, which it consumes. False with the user's message when it is
+// not an archive, is cut short or damaged, or the MAC does not match (wrong passphrase or
+// changed bytes).
+bool OpenArchive(std::string text, const std::string& passphrase, std::string& plain,
                  std::string& error);
 
 // What a manifest says about itself and the files it packs.

@@ -1,6 +1,9 @@
 #include "suite/backup/backup_crypto.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <exception>
+#include <thread>
 
 #include "base/text_util.h"
 #include "suite/core/digest.h"
@@ -11,6 +14,27 @@ namespace {
 constexpr int kKeyRounds = 4096;
 constexpr size_t kBlockSize = 32;
 constexpr size_t kMacHexLength = 64;
+// Below this many bytes one thread does the whole keystream: starting another costs more.
+constexpr size_t kSplitAbove = 1 << 20;
+
+// XORs blocks [first, last) of the data with their keystream.
+void XorBlocks(std::string_view key, std::string_view iv, char* data, size_t size, uint64_t first,
+               uint64_t last) {
+  TSha256Repeated sha;
+  std::string block(key);
+  block.append(iv);
+  const size_t prefix = block.size();
+  block.resize(prefix + 8);
+  unsigned char stream[kBlockSize];
+  for (uint64_t number = first; number < last; ++number) {
+    for (int i = 0; i < 8; ++i)
+      block[prefix + i] = static_cast<char>(number >> (8 * (7 - i)) & 0xff);
+    sha.Digest(block, stream);
+    const size_t position = number * kBlockSize;
+    const size_t end = std::min(size, position + kBlockSize);
+    for (size_t i = position; i < end; ++i) data[i] ^= static_cast<char>(stream[i - position]);
+  }
+}
 
 }  // namespace
 
@@ -32,18 +56,29 @@ std::string KeystreamXor(std::string_view key, std::string_view iv, std::string_
 }
 
 void KeystreamXorInPlace(std::string_view key, std::string_view iv, std::string& out) {
-  std::string block(key);
-  block.append(iv);
-  const size_t prefix = block.size();
-  block.resize(prefix + 8);
-  uint64_t number = 0;
-  for (size_t position = 0; position < out.size(); position += kBlockSize, ++number) {
-    for (int i = 0; i < 8; ++i)
-      block[prefix + i] = static_cast<char>(number >> (8 * (7 - i)) & 0xff);
-    const std::string stream = Sha256Bytes(block);
-    const size_t end = std::min(out.size(), position + kBlockSize);
-    for (size_t i = position; i < end; ++i) out[i] ^= stream[i - position];
+  // Every block's keystream depends only on its number, so a large archive is split in two
+  // halves that two threads work on at once.
+  const uint64_t blocks = (out.size() + kBlockSize - 1) / kBlockSize;
+  const bool split = out.size() > kSplitAbove && std::thread::hardware_concurrency() > 1;
+  const uint64_t middle = split ? blocks / 2 : blocks;
+  std::exception_ptr failure;
+  std::thread second;
+  if (split)
+    second = std::thread([&] {
+      try {
+        XorBlocks(key, iv, out.data(), out.size(), middle, blocks);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+    });
+  try {
+    XorBlocks(key, iv, out.data(), out.size(), 0, middle);
+  } catch (...) {
+    if (second.joinable()) second.join();
+    throw;
   }
+  if (second.joinable()) second.join();
+  if (failure) std::rethrow_exception(failure);
 }
 
 std::string ArchiveMac(std::string_view macKey, std::string_view salt, std::string_view iv,

@@ -38,15 +38,15 @@ bool IsDatabaseEntry(const backup::TPackedFile& file) {
 
 }  // namespace
 
-bool TOrvaneManager::RestoreDataFile(const std::string& name, bool database,
-                                     const std::string& bytes, std::string& error) {
+bool TOrvaneManager::RestoreDataFile(const std::string& name, bool database, std::string bytes,
+                                     std::string& error) {
   const std::string target = DataDir() + name;
   if (database) {
     if (!ledger_) {
       error = "No ledger is attached.";
       return false;
     }
-    return ledger_->RestoreDatabase(target, appDir_ + "updates", bytes, error);
+    return ledger_->RestoreDatabase(target, std::move(bytes), error);
   }
   if (!EndsWith(LowerAscii(name), ".json")) return false;
   TLock held = Lock();
@@ -94,7 +94,7 @@ TOrvaneManager::TJsonAnswer TOrvaneManager::RestoreBackup(const TJson& request) 
   for (backup::TPackedFile& file : unpacked.files) {
     if (LowerAscii(file.name) == backup::kBackupConfigFile) continue;
     const bool database = IsDatabaseEntry(file);
-    if (RestoreDataFile(file.name, database, file.bytes, error)) {
+    if (RestoreDataFile(file.name, database, std::move(file.bytes), error)) {
       ++restored;
     } else if (database) {
       return {500, FailureJson("Could not restore your records (" + file.name + "): " + error)};

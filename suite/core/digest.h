@@ -29,6 +29,20 @@ class TSha256 {
 // The 32-byte SHA-256 digest of the bytes.
 std::string Sha256Bytes(std::string_view bytes);
 
+// SHA-256 of many short texts one after another, the algorithm looked up once: for work that
+// takes a digest per few bytes (the backup keystream). One object per thread. Throws
+// std::runtime_error when OpenSSL cannot provide SHA-256.
+class TSha256Repeated {
+ public:
+  TSha256Repeated();
+  // Writes the 32-byte digest of the bytes to `digest`.
+  void Digest(std::string_view bytes, unsigned char* digest);
+
+ private:
+  std::unique_ptr<EVP_MD, decltype(&EVP_MD_free)> algorithm_;
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context_;
+};
+
 // HMAC-SHA-256 under the key of the message made of the parts in order: 32 bytes. The parts
 // are fed one after another, never joined in memory.
 std::string HmacSha256(std::string_view key, std::initializer_list<std::string_view> message);
@@ -49,5 +63,8 @@ void Base64Append(std::string_view bytes, std::string& out);
 // False, with `bytes` emptied, unless the text is Base64 of the standard alphabet with "="
 // padding and a length that is a multiple of 4 (an empty text decodes to nothing).
 bool Base64Decode(std::string_view text, std::string& bytes);
+// The same, the bytes taking the text's place in its own buffer (no second buffer for large
+// payloads). False, with the text emptied, for what Base64Decode refuses.
+bool Base64DecodeInPlace(std::string& text);
 
 }  // namespace tandaro::suite

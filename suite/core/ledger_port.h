@@ -25,6 +25,7 @@ class ILedgerPort {
   // serves the restored records from its next request on; a copy of the file as it was is kept
   // beside it ("<file>.pre_restore.bak"). False with a message for the user when it cannot.
   // Never call it with the manager's lock held.
-  virtual bool RestoreDatabase(const std::string& dbPath, const std::string& tempFolder,
-                               const std::string& bytes, std::string& error) = 0;
+  // The copy is handed over (large copies are not duplicated).
+  virtual bool RestoreDatabase(const std::string& dbPath, std::string bytes,
+                               std::string& error) = 0;
 };

@@ -196,7 +196,7 @@ class TOrvaneManager : public IRequestDispatcher {
   bool VaultUpload(const std::string& fileName, const std::string& cloudEmail,
                    const std::string& passphrase, const std::string& archive, std::string& error);
   // Database entries through the ledger port (request lock), JSON files under the manager lock.
-  bool RestoreDataFile(const std::string& name, bool database, const std::string& bytes,
+  bool RestoreDataFile(const std::string& name, bool database, std::string bytes,
                        std::string& error);
 
   // The messaging routes (suite/messaging/).

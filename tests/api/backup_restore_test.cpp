@@ -10,10 +10,13 @@
 #include <vector>
 
 #include "platform/paths.h"
+#include "suite/core/digest.h"
 #include "tests/api/backup_fixture.h"
 
 using namespace tandaro::test;
 using tandaro::suite::Base64Encode;
+using tandaro::suite::HexEncode;
+using tandaro::suite::Sha256Bytes;
 using tandaro::suite::backup::SealArchive;
 
 namespace {
@@ -168,6 +171,26 @@ TEST(BackupRestore, EveryRefusalLeavesTheLedgerAsItWas) {
     EXPECT_FALSE(std::filesystem::exists(bs.Data("orvane_rbac.json"))) << c.error;
     EXPECT_FALSE(std::filesystem::exists(bs.Data("tandaro.sqlite3.pre_restore.bak"))) << c.error;
   }
+}
+
+// A database entry that passes its digest but is no database inside (a header and then noise)
+// is refused, not reported as restored while nothing changed.
+TEST(BackupRestore, ADamagedDatabaseImageIsRefused) {
+  BackupServer bs;
+  AddMember(bs.ts(), "M001", "Wanjiru Kamau", 1500);
+  std::string image = std::string("SQLite format 3", 15) + '\0';
+  for (int i = 0; image.size() < 4096; ++i) image += static_cast<char>('a' + i % 26);
+  const OJson manifest = {
+      {"magic", "ORVANE_BACKUP_ARCHIVE_V1"}, {"appSlug", "tandaro"},
+      {"files", {{{"name", "tandaro.sqlite3"}, {"kind", "sqlite"},
+                  {"sha256", HexEncode(Sha256Bytes(image))}, {"dataBase64", Base64Encode(image)}}}}};
+  ExpectRefusal(bs.Restore({{"passphrase", kBackupPassphrase},
+                            {"dataBase64", Base64Encode(SealArchive(manifest.dump(), kBackupPassphrase))}}),
+                500,
+                "Could not restore your records (tandaro.sqlite3): The backup's tables do not fit the "
+                "open ledger, so it was left unchanged. Stop the program and open the backup with "
+                "--open-backup instead.");
+  EXPECT_EQ(bs.State()["kpis"]["memberCount"], 1);
 }
 
 TEST(BackupRestore, OntoALiveLedgerThatMovedOn) {

@@ -55,17 +55,25 @@ TEST(BackupCrypto, HexEqualLooksAtExactly64Digits) {
 }
 
 TEST(BackupCrypto, Base64RoundTripsAndRefusesWhatIsNotBase64) {
-  for (size_t size : {0, 1, 2, 3, 4, 31, 32, 33}) {
+  // Sizes around the in-place decoder's 64 KiB slices of text (49,152 bytes each) as well.
+  for (size_t size : {0, 1, 2, 3, 4, 31, 32, 33, 49151, 49152, 49153, 200001}) {
     const std::string bytes = Counting(size, 250);
     std::string back;
     ASSERT_TRUE(Base64Decode(Base64Encode(bytes), back));
     EXPECT_EQ(back, bytes);
+    std::string inPlace = Base64Encode(bytes);
+    ASSERT_TRUE(Base64DecodeInPlace(inPlace)) << size;
+    EXPECT_EQ(inPlace, bytes) << size;
   }
   EXPECT_EQ(Base64Encode("chama"), "Y2hhbWE=");
-  for (const char* bad : {"Y2hhbWE", "Y2h*bWE=", "Y2=hbWE=", " Y2hhbWE=", "Y2hhbWE=\n"}) {
+  for (const char* bad :
+       {"Y2hhbWE", "Y2h*bWE=", "Y2=hbWE=", " Y2hhbWE=", "Y2hhbWE=\n", "Y===", "===="}) {
     std::string bytes = "left";
     EXPECT_FALSE(Base64Decode(bad, bytes)) << bad;
     EXPECT_EQ(bytes, "");
+    std::string inPlace = bad;
+    EXPECT_FALSE(Base64DecodeInPlace(inPlace)) << bad;
+    EXPECT_EQ(inPlace, "");
   }
 }
 
@@ -102,6 +110,22 @@ TEST(BackupCrypto, KeystreamKeepsLengthAndUndoesItself) {
   const std::string data(33, '\0');
   const std::string block1 = Sha256Bytes(key + iv + std::string("\0\0\0\0\0\0\0\1", 8));
   EXPECT_EQ(KeystreamXor(key, iv, data)[32], block1[0]);
+}
+
+// A large archive's keystream is made by two threads: every block, on either side of the split
+// and the short last one, is still SHA-256(E ‖ V ‖ its number).
+TEST(BackupCrypto, LargeKeystreamMatchesEveryBlockNumber) {
+  const std::string key = Counting(32, 5);
+  const std::string iv = Counting(16, 60);
+  const uint64_t blocks = (3u << 20) / 32 + 1;
+  const std::string stream = KeystreamXor(key, iv, std::string((blocks - 1) * 32 + 5, '\0'));
+  for (uint64_t number : {uint64_t{0}, blocks / 2 - 1, blocks / 2, blocks / 2 + 1, blocks - 1}) {
+    std::string counter(8, '\0');
+    for (int i = 0; i < 8; ++i) counter[i] = static_cast<char>(number >> (8 * (7 - i)) & 0xff);
+    const std::string expected = Sha256Bytes(key + iv + counter);
+    const size_t length = number == blocks - 1 ? 5 : 32;
+    EXPECT_EQ(stream.substr(number * 32, length), expected.substr(0, length)) << number;
+  }
 }
 
 TEST(BackupCrypto, OneFlippedBitChangesTheMac) {
