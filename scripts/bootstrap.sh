@@ -9,6 +9,7 @@ debian_packages=(
   googletest libgtest-dev libgmock-dev wrk
   chromium xdg-utils
   curl iproute2
+  cups printer-driver-cups-pdf poppler-utils
 )
 
 # Node.js may come from elsewhere than Debian (with its own npm): only the commands matter.

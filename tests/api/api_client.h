@@ -1,5 +1,5 @@
-// Test helpers for the JSON API: posting and getting with parsed answers, and the member names
-// of an object in order (the order is part of the contract).
+// Test helpers for the JSON API: posting and getting with parsed answers, the member names of an
+// object in order (the order is part of the contract), and the print files a request left.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/paths.h"
 #include "tests/support/http_client.h"
 #include "tests/support/test_server.h"
 
@@ -55,6 +56,14 @@ inline int64_t AddMember(TestServer& ts, const std::string& no, const std::strin
                          {"openingShares", shares}, {"openingWelfare", welfare}});
   EXPECT_EQ(a.status, 200) << a.raw;
   return a.json.value("memberId", int64_t{0});
+}
+
+// The temporary print files ("print_…") left in updates/.
+inline std::vector<std::string> PrintFilesLeft(const TestServer& ts) {
+  std::vector<std::string> left;
+  for (const auto& name : tandaro::paths::FileNamesIn(ts.appDir().File("updates/")))
+    if (name.rfind("print_", 0) == 0) left.push_back(name);
+  return left;
 }
 
 inline void ExpectRefusal(const ApiAnswer& a, long status, const std::string& error) {

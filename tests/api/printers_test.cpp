@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
 #include "platform/paths.h"
 #include "tests/api/api_client.h"
+#include "tests/api/test_page.h"
 #include "tests/support/fake_modem.h"
 #include "tests/support/scoped_env.h"
 
@@ -60,14 +60,6 @@ class FakeSpooler {
   std::string bin_;
   ScopedEnv path_;
 };
-
-// The print files left in updates/.
-std::vector<std::string> PrintFilesLeft(const TestServer& ts) {
-  std::vector<std::string> left;
-  for (const auto& name : tandaro::paths::FileNamesIn(ts.appDir().File("updates/")))
-    if (name.rfind("print_", 0) == 0) left.push_back(name);
-  return left;
-}
 
 void SaveDefaultPrinter(const TestServer& ts, const std::string& printer) {
   WriteWholeFile(ts.appDir().File("data/orvane_integrations.json"),
@@ -153,30 +145,16 @@ TEST(HardwareScan, ListsSerialModemsWithWhatTheyAnswer) {
 TEST(Printing, WithoutContentPrintsTheTestPageOnTheSystemDefault) {
   TestServer ts;
   FakeSpooler spooler(ts.appDir());
-  tandaro::clock::SetNow(2026, 12, 15, 10, 4, 5);
-  ApiAnswer a = ApiPost(ts, "/api/orvane/hardware/print", OJson::object());
-  tandaro::clock::ResetNow();
-  ASSERT_EQ(a.status, 200) << a.raw;
-  EXPECT_EQ(a.raw, "{\"ok\":true,\"message\":\"Sent print job cleanly to System Default "
-                   "Printer.\"}");
+  PrintTestPageOnTheSystemDefault(ts);
   // lp got the job file alone: no "-d", so the system default printer.
   const std::string args = spooler.LpArguments();
   EXPECT_TRUE(std::regex_match(args, std::regex(".*/updates/print_\\d+\\.txt\n\n"))) << args;
 
-  const std::string rule(40, '=');
-  const std::string machineId = ApiGet(ts, "/api/orvane/info").json["machineId"];
-  EXPECT_EQ(spooler.LastJob(),
-            rule + "\r\n" +
-                "  TANDARO — CHAMA, SACCO, LOANS & DIVIDENDS\r\n"
-                "  Tandaro — Chama, SACCO, Loans & Dividends — Hardware Printer Test\r\n" +
-                rule + "\r\n" + "Workstation : " + machineId + "\r\n" +
-                "Timestamp   : 2026-12-15 10:04:05\r\n"
-                "Printer     : System Default\r\n" +
-                std::string(40, '-') + "\r\n" +
-                "Hardware printer communication verified!\r\n"
-                "Printed by Tandaro for chamas, SACCOs and welfare groups\r\n"
-                "https://tandaro.app\r\n" +
-                rule + "\r\n" + "\r\n" + "\r\n");
+  // Every line ends in CR LF, an empty line closes the page and the print path adds one more
+  // line break.
+  std::string page;
+  for (const std::string& line : TestPageLines(ts)) page += line + "\r\n";
+  EXPECT_EQ(spooler.LastJob(), page + "\r\n\r\n");
   EXPECT_EQ(PrintFilesLeft(ts), std::vector<std::string>{});
 }
 
