@@ -4,7 +4,10 @@
 // pushed once more. Settings are read and written under the manager lock, which is never held
 // while the network is out.
 #include <ctime>
+#include <exception>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "base/text_util.h"
 #include "platform/clock.h"
@@ -115,13 +118,12 @@ TOrvaneManager::TJsonAnswer TOrvaneManager::CloudSyncNow(const std::string& room
       settings["lastCloudSyncAt"] = TimeText(now, "%Y-%m-%d %H:%M:%S");
       messaging::SaveIntegrationSettings(*this, held, std::move(settings));
     }
-    const TOrderedJson done = {
-        {"ok", true},
-        {"roomCode", sync.roomCode},
-        {"appliedMobileActions", applied},
-        {"syncedAt", TimeText(now, "%H:%M:%S")},
-        {"message", "Cloud Sync completed (" + std::to_string(applied) +
-                        " mobile action(s) merged)."}};
+    const TOrderedJson done = {{"ok", true},
+                               {"roomCode", sync.roomCode},
+                               {"appliedMobileActions", applied},
+                               {"syncedAt", TimeText(now, "%H:%M:%S")},
+                               {"message", "Cloud Sync completed (" + std::to_string(applied) +
+                                               " mobile action(s) merged)."}};
     return {200, done.dump()};
   } catch (const std::exception&) {
     return {502, kNotCompleted};

@@ -45,7 +45,8 @@ bool IsClosed(std::string_view path) {
 
 // The characters a URL query may carry (RFC 3986), percent-escapes included.
 bool IsQueryChar(char c) {
-  return IsAsciiAlnum(c) || std::string_view("-._~!$&'()*+,;=:@/?%").find(c) != std::string_view::npos;
+  return IsAsciiAlnum(c) ||
+         std::string_view("-._~!$&'()*+,;=:@/?%").find(c) != std::string_view::npos;
 }
 
 // The query without its session members, or nothing when it is not a plain query.
@@ -76,8 +77,7 @@ std::string BodyText(const TJson& action) {
   TJson object;
   if (found->is_string()) {
     object = TJson::parse(found->get_ref<const std::string&>(), nullptr, false);
-    if (!object.is_object() || !object.contains("_orvToken"))
-      return found->get<std::string>();
+    if (!object.is_object() || !object.contains("_orvToken")) return found->get<std::string>();
   } else {
     object = *found;
   }

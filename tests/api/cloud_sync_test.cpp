@@ -26,7 +26,8 @@ constexpr const char* kNotCompleted =
 
 // A server whose maker service is `base` (the fake's unless given), with its own key folder.
 struct CloudWorld {
-  explicit CloudWorld(const std::string& base = "") : maker("ORVANE_API_BASE", base.empty() ? cloud.BaseUrl() : base) {}
+  explicit CloudWorld(const std::string& base = "")
+      : maker("ORVANE_API_BASE", base.empty() ? cloud.BaseUrl() : base) {}
 
   TempDir config;
   FakeService cloud;
@@ -71,11 +72,12 @@ TEST(CloudSync, QueuedActionsAreReplayedInOrderAndTheRefreshedStateIsPushed) {
   const OJson queued = OJson::array({
       {{"path", "/api/member"}, {"body", MemberBody("Q1", "Wanjiku")}},
       {{"path", "/api/receipt"}, {"body", ReceiptBody(1, "Q-R1")}},
-      {{"path", "/api/orvane/sync/cloud-now"}},                                 // skipped
+      {{"path", "/api/orvane/sync/cloud-now"}},                                    // skipped
       {{"path", "/api/member"}, {"body", {{"memberNo", ""}, {"fullName", "X"}}}},  // 400
   });
   w.AnswerPush(200, {{"ok", true}, {"queued_actions", queued}, {"room", "ignored"}});
-  const ApiAnswer a = w.SyncNow({{"syncRoomCode", " team-room "}, {"syncPasskey", " s3cret-pass "}});
+  const ApiAnswer a =
+      w.SyncNow({{"syncRoomCode", " team-room "}, {"syncPasskey", " s3cret-pass "}});
   EXPECT_EQ(a.status, 200);
   EXPECT_EQ(a.raw,
             "{\"ok\":true,\"roomCode\":\"TEAM-ROOM\",\"appliedMobileActions\":2,\"syncedAt\":"
@@ -141,8 +143,11 @@ TEST(CloudSync, RefusalsAndFailuresLeaveTheStoredSyncAsItWas) {
       {fresh, {403, {}, wrongPassword.dump()}, 403, wrongPassword.dump(), 1},
       {fresh, {200, {}, "{\"ok\":false}"}, 422, "{\"ok\":false}", 1},
       // Without "ok" true the queue is not touched.
-      {fresh, {200, {}, OJson{{"queued_actions", OJson::array({addMember})}}.dump()}, 422,
-       OJson{{"queued_actions", OJson::array({addMember})}}.dump(), 1},
+      {fresh,
+       {200, {}, OJson{{"queued_actions", OJson::array({addMember})}}.dump()},
+       422,
+       OJson{{"queued_actions", OJson::array({addMember})}}.dump(),
+       1},
       {fresh, {200, {}, "[1,2]"}, 502, kNotCompleted, 1},
       {fresh, {200, {}, "<html>maintenance</html>"}, 502, kNotCompleted, 1},
       {fresh, {503, {}, ""}, 502, kNotCompleted, 1},
@@ -235,10 +240,11 @@ TEST(CloudSync, TheAutomaticRoundPushesOnlyWhenSwitchedOnWithACodeAndPassword) {
 TEST(CloudSync, ARoundStartedWhileOneRunsReturnsAtOnce) {
   CloudWorld w;
   w.AnswerPush(200, {{"ok", true}}, std::chrono::milliseconds(1500));
-  ASSERT_EQ(ApiPost(w.ts, "/api/orvane/integrations",
-                    {{"cloudSyncEnabled", true}, {"syncRoomCode", "room1"}, {"syncPasskey", "pass1"}})
-                .status,
-            200);
+  ASSERT_EQ(
+      ApiPost(w.ts, "/api/orvane/integrations",
+              {{"cloudSyncEnabled", true}, {"syncRoomCode", "room1"}, {"syncPasskey", "pass1"}})
+          .status,
+      200);
   TOrvaneManager& manager = w.ts.program().Manager();
   std::thread first([&] { manager.CloudSyncTick(); });
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);

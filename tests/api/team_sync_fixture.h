@@ -28,11 +28,16 @@ struct StaffTokens {
 
 // Switches Staff Access on with the owner (PIN 1234) and a cashier (PIN 5555), both signed in.
 inline StaffTokens TurnOnStaffAccess(TestServer& ts) {
-  const OJson users = OJson::array(
-      {{{"id", "usr-admin"}, {"name", "Owner"}, {"username", "admin"}, {"roleId", "admin"},
-        {"pin", "1234"}},
-       {{"id", "usr-cash"}, {"name", "Kamau"}, {"username", "Kamau"}, {"roleId", "cashier"},
-        {"pin", "5555"}}});
+  const OJson users = OJson::array({{{"id", "usr-admin"},
+                                     {"name", "Owner"},
+                                     {"username", "admin"},
+                                     {"roleId", "admin"},
+                                     {"pin", "1234"}},
+                                    {{"id", "usr-cash"},
+                                     {"name", "Kamau"},
+                                     {"username", "Kamau"},
+                                     {"roleId", "cashier"},
+                                     {"pin", "5555"}}});
   EXPECT_EQ(ApiPost(ts, "/api/orvane/rbac/save", {{"enabled", true}, {"users", users}}).status,
             200);
   const auto signIn = [&](const char* user, const char* pin) {

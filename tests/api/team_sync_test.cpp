@@ -38,8 +38,8 @@ TEST(TeamSync, ExportCarriesTheStateOnlyWhenItCanBeRead) {
   SyncClockGuard clock;
   tandaro::clock::SetNow(2026, 3, 5, 14, 7, 33);
   AddMember(ts, "A1", "Akinyi", 500);
-  const std::vector<std::string> head = {"ok",        "appSlug",   "appName",   "version",
-                                         "machineId", "exportedAt"};
+  const std::vector<std::string> head = {"ok",      "appSlug",   "appName",
+                                         "version", "machineId", "exportedAt"};
   const auto exported = [&] {
     const ApiAnswer a = ApiGet(ts, "/api/orvane/sync/export");
     EXPECT_EQ(a.status, 200) << a.raw;
@@ -70,13 +70,13 @@ TEST(TeamSync, AnImportCountsOnlyTheActionsAnsweredWithSuccess) {
   TestServer ts;
   const OJson actions = OJson::array({
       {{"path", "/api/member"}, {"body", MemberBody("A1", "Akinyi")}},  // applied, POST by default
-      {{"method", " get "}, {"path", "/api/state"}},                     // applied
-      {{"method", "GET"}, {"path", "/api/orvane/sync/ping"}},            // skipped: sync
+      {{"method", " get "}, {"path", "/api/state"}},                    // applied
+      {{"method", "GET"}, {"path", "/api/orvane/sync/ping"}},           // skipped: sync
       {{"path", "/api/orvane/rbac/audit"}, {"body", {{"event", "From a phone"}}}},  // skipped
-      {{"path", "/index.html"}},                                         // skipped: not the API
-      "POST /api/member",                                                // skipped: not an object
+      {{"path", "/index.html"}},  // skipped: not the API
+      "POST /api/member",         // skipped: not an object
       {{"path", "/api/member"}, {"body", {{"memberNo", ""}, {"fullName", "Nobody"}}}},  // 400
-      {{"path", "/api/no-such-action"}},                                 // 404
+      {{"path", "/api/no-such-action"}},                                                // 404
       {{"path", "/api/member"}, {"body", MemberBody("A2", "Baraka").dump()}},  // applied, text
   });
   const ApiAnswer a = ApiPost(ts, kSyncImport, {{"actions", actions}});
@@ -103,11 +103,10 @@ TEST(TeamSync, WithStaffAccessOnEachActionIsAllowedExactlyAsItsCallerWouldBe) {
   const auto batch = [&](const std::string& ref) {
     OJson ownerBody = takeOver;
     ownerBody["_orvToken"] = staff.owner;
-    return OJson::array(
-        {{{"path", "/api/receipt"}, {"body", ReceiptBody(member, ref)}},
-         {{"path", "/api/settings"}, {"body", takeOver}},
-         {{"path", "/api/settings?_orv_tok=" + staff.owner}, {"body", ownerBody}},
-         {{"method", "DELETE"}, {"path", "/api/orvane/customers?id=c1"}}});
+    return OJson::array({{{"path", "/api/receipt"}, {"body", ReceiptBody(member, ref)}},
+                         {{"path", "/api/settings"}, {"body", takeOver}},
+                         {{"path", "/api/settings?_orv_tok=" + staff.owner}, {"body", ownerBody}},
+                         {{"method", "DELETE"}, {"path", "/api/orvane/customers?id=c1"}}});
   };
 
   const ApiAnswer anonymous = ApiPost(ts, kSyncImport, {{"actions", batch("R0")}});
@@ -116,8 +115,8 @@ TEST(TeamSync, WithStaffAccessOnEachActionIsAllowedExactlyAsItsCallerWouldBe) {
   EXPECT_EQ(Kpis(ts)["receiptCount"], 0);
 
   // The cashier's session in the query, then in the body.
-  const ApiAnswer byQuery =
-      ApiPost(ts, std::string(kSyncImport) + "?_orv_tok=" + staff.cashier, {{"actions", batch("R1")}});
+  const ApiAnswer byQuery = ApiPost(ts, std::string(kSyncImport) + "?_orv_tok=" + staff.cashier,
+                                    {{"actions", batch("R1")}});
   EXPECT_EQ(byQuery.status, 200) << byQuery.raw;
   EXPECT_EQ(byQuery.json["appliedCount"], 1);
   const ApiAnswer byBody =
@@ -128,9 +127,9 @@ TEST(TeamSync, WithStaffAccessOnEachActionIsAllowedExactlyAsItsCallerWouldBe) {
   EXPECT_NE(state["settings"]["groupName"], "Taken Over");
 
   // The owner's own import changes the settings: the refusals above were the cashier's.
-  const ApiAnswer byOwner = ApiPost(ts, std::string(kSyncImport) + "?_orv_tok=" + staff.owner,
-                                    {{"actions", OJson::array({{{"path", "/api/settings"},
-                                                                {"body", takeOver}}})}});
+  const ApiAnswer byOwner =
+      ApiPost(ts, std::string(kSyncImport) + "?_orv_tok=" + staff.owner,
+              {{"actions", OJson::array({{{"path", "/api/settings"}, {"body", takeOver}}})}});
   EXPECT_EQ(byOwner.json["appliedCount"], 1);
   EXPECT_EQ(ApiGet(ts, "/api/state").json["settings"]["groupName"], "Taken Over");
 }
