@@ -12,6 +12,7 @@
 #include "http/senders.h"
 #include "suite/access/rbac_document.h"
 #include "suite/access/rbac_store.h"
+#include "suite/access/request_token.h"
 
 using namespace tandaro::suite;
 using namespace tandaro::suite::access;
@@ -57,27 +58,6 @@ bool IsOneOf(std::string_view path, const std::array<std::string_view, N>& paths
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
-}
-
-// The session token: the query's "_orv_tok" (name in any case), else the body's "_orvToken".
-std::string RequestToken(const THttpRequest& request) {
-  for (const auto& [name, value] : request.query) {
-    if (!tandaro::text::EqualsIgnoreCaseAscii(name, "_orv_tok")) continue;
-    const std::string token = tandaro::text::Trim(value);
-    if (!token.empty()) return token;
-    break;
-  }
-  if (tandaro::text::Trim(request.body).empty()) return {};
-  try {
-    const auto body = tandaro::http::ParseJsonObject(request.body);
-    if (body) {
-      const auto found = body->find("_orvToken");
-      if (found != body->end() && found->is_string())
-        return tandaro::text::Trim(found->get_ref<const std::string&>());
-    }
-  } catch (const TJson::exception&) {
-  }
-  return {};
 }
 
 void Refuse(const char* member, const char* message, int status, THttpResponse& response) {

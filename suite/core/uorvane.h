@@ -148,6 +148,13 @@ class TOrvaneManager : public IRequestDispatcher {
   // service at once and kept in the ticket list either way. Call it without the manager lock.
   TJsonAnswer FileTicket(const TJson& request);
 
+  // ---- Team sync: the state shared with the team's devices and the cloud room ----
+  // Pushes the ledger's state to the team's cloud room under the sync code and password (given
+  // ones win; empty ones fall back to the stored settings), replays the actions the room had
+  // queued, as anonymous local requests, and pushes the refreshed state. On success the code,
+  // a given password and the time are stored. Call it without the manager lock.
+  TJsonAnswer CloudSyncNow(const std::string& roomCode, const std::string& passkey);
+
   // The scheduler's backup step: starts a scheduled run when automatic backups are on, a
   // passphrase is stored and the next run's time has come (moving that time on first).
   void CheckBackupSchedule();
@@ -216,6 +223,13 @@ class TOrvaneManager : public IRequestDispatcher {
 
   // The information answer's text, built with the manager lock held.
   std::string BuildInfoJson();
+
+  // The team sync routes (suite/sync/).
+  void HandleSyncPing(const THttpRequest& request, const TJson& body, THttpResponse& response);
+  void HandleSyncExport(const THttpRequest& request, const TJson& body, THttpResponse& response);
+  void HandleSyncImport(const THttpRequest& request, const TJson& body, THttpResponse& response);
+  void HandleCloudSyncNow(const THttpRequest& request, const TJson& body,
+                          THttpResponse& response);
 
   // Merchant payments, printers and the cash drawer, customers and the business profile.
   void HandlePaystackCharge(const THttpRequest& request, const TJson& body,

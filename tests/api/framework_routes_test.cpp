@@ -159,7 +159,7 @@ TEST(FrameworkRoutes, UnknownAndNotYetAvailableActionsAnswerTheUnknownActionEnve
       {"PUT", "/api/orvane/info"},
       {"POST", "/api/orvane/info"},           // known path, other method
       {"GET", "/api/orvane/open-url"},
-      {"GET", "/api/orvane/sync/ping"},  // a feature still to come
+      {"POST", "/api/orvane/sync/ping"},    // the ping answers GET only
       {"POST", "/api/orvane/rbac/config"},  // staff access answers GET only
       {"GET", "/api/orvane/sms/send"},
   };

@@ -1,0 +1,135 @@
+#include "suite/sync/sync_actions.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+#include "base/text_util.h"
+#include "suite/core/helpers.h"
+#include "suite/core/http_client.h"
+
+namespace tandaro::suite::sync {
+namespace {
+
+using tandaro::text::Trim;
+
+constexpr std::array<std::string_view, 4> kMethods = {"GET", "POST", "PUT", "DELETE"};
+
+// Paths (lower case) that a replay may not reach, nor anything beneath them: a batch must not
+// start another sync, change who may do what, restart the program or swap the books.
+constexpr std::array<std::string_view, 5> kClosedPaths = {
+    "/api/orvane/sync", "/api/orvane/rbac", "/api/orvane/restart-update",
+    "/api/orvane/backup/restore", "/api/orvane/backup/cloud/restore"};
+
+constexpr std::string_view kTokenMember = "_orv_tok";
+
+bool IsAsciiAlnum(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// "/api/" and then only letters, digits, "-", "_" and single "/".
+bool IsPlainApiPath(std::string_view path) {
+  if (path.substr(0, 5) != "/api/") return false;
+  if (path.find("//") != std::string_view::npos) return false;
+  return std::all_of(path.begin(), path.end(),
+                     [](char c) { return IsAsciiAlnum(c) || c == '-' || c == '_' || c == '/'; });
+}
+
+bool IsClosed(std::string_view path) {
+  const std::string lower = tandaro::text::LowerAscii(path);
+  return std::any_of(kClosedPaths.begin(), kClosedPaths.end(), [&](std::string_view closed) {
+    return lower.compare(0, closed.size(), closed) == 0 &&
+           (lower.size() == closed.size() || lower[closed.size()] == '/');
+  });
+}
+
+// The characters a URL query may carry (RFC 3986), percent-escapes included.
+bool IsQueryChar(char c) {
+  return IsAsciiAlnum(c) ||
+         std::string_view("-._~!$&'()*+,;=:@/?%").find(c) != std::string_view::npos;
+}
+
+// The query without its session members, or nothing when it is not a plain query.
+std::optional<std::string> QueryWithoutToken(std::string_view query) {
+  if (!std::all_of(query.begin(), query.end(), IsQueryChar)) return std::nullopt;
+  std::string kept;
+  size_t start = 0;
+  while (start <= query.size()) {
+    size_t end = query.find('&', start);
+    if (end == std::string_view::npos) end = query.size();
+    const std::string_view member = query.substr(start, end - start);
+    const std::string_view name = member.substr(0, member.find('='));
+    if (name.find_first_of("%+") != std::string_view::npos) return std::nullopt;
+    if (!member.empty() && !tandaro::text::EqualsIgnoreCaseAscii(name, kTokenMember)) {
+      if (!kept.empty()) kept += '&';
+      kept += member;
+    }
+    start = end + 1;
+  }
+  return kept;
+}
+
+// The body as sent: an object's JSON text, a text as it is, "{}" when there is none; an
+// "_orvToken" member of an object (also one written as text) is dropped.
+std::string BodyText(const TJson& action) {
+  const auto found = action.find("body");
+  if (found == action.end() || found->is_null()) return "{}";
+  TJson object;
+  if (found->is_string()) {
+    object = TJson::parse(found->get_ref<const std::string&>(), nullptr, false);
+    if (!object.is_object() || !object.contains("_orvToken")) return found->get<std::string>();
+  } else {
+    object = *found;
+  }
+  if (object.is_object()) object.erase("_orvToken");
+  return object.dump();
+}
+
+}  // namespace
+
+std::optional<TReplayRequest> ReplayRequestFor(const TJson& action, const std::string& token) {
+  if (!action.is_object()) return std::nullopt;
+  const auto method = action.find("method");
+  const auto path = action.find("path");
+  if ((method != action.end() && !method->is_string()) || path == action.end() ||
+      !path->is_string())
+    return std::nullopt;
+
+  TReplayRequest request;
+  request.method = method == action.end()
+                       ? "POST"
+                       : tandaro::text::UpperAscii(Trim(method->get_ref<const std::string&>()));
+  if (std::find(kMethods.begin(), kMethods.end(), request.method) == kMethods.end())
+    return std::nullopt;
+
+  const std::string target = Trim(path->get_ref<const std::string&>());
+  const size_t mark = target.find('?');
+  const std::string_view route = std::string_view(target).substr(0, mark);
+  if (!IsPlainApiPath(route) || IsClosed(route)) return std::nullopt;
+  std::optional<std::string> query =
+      QueryWithoutToken(mark == std::string::npos ? "" : std::string_view(target).substr(mark + 1));
+  if (!query) return std::nullopt;
+  if (!token.empty()) {
+    if (!query->empty()) *query += '&';
+    *query += std::string(kTokenMember) + "=" + UrlEncode(token);
+  }
+  request.target = std::string(route) + (query->empty() ? "" : "?" + *query);
+  request.body = BodyText(action);
+  return request;
+}
+
+int ApplySyncActions(const TJson& actions, uint16_t port, const std::string& token) {
+  if (!actions.is_array()) return 0;
+  const std::string base = "http://127.0.0.1:" + std::to_string(port);
+  int applied = 0;
+  for (const TJson& action : actions) {
+    const auto request = ReplayRequestFor(action, token);
+    if (!request) continue;
+    const HttpResult answer = HttpRequest(request->method, base + request->target, request->body,
+                                          "application/json", "application/json");
+    if (answer.ok && answer.status >= 200 && answer.status < 300) ++applied;
+  }
+  return applied;
+}
+
+}  // namespace tandaro::suite::sync

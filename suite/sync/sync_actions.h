@@ -1,0 +1,43 @@
+// Team sync's replay: a batch of actions that a companion device, or the team's cloud queue,
+// asks this ledger to carry out against its own API. Each action is a JSON object
+// {"method", "path", "body"} and becomes one request to http://127.0.0.1:<own port>, where it
+// passes the request gate and the ledger's request lock like any other request.
+//
+// An action is skipped, never sent, when it is not plainly a request of the local API:
+//   - the method (default "POST", trimmed, upper-cased) is not GET, POST, PUT or DELETE;
+//   - the path (trimmed) does not begin "/api/", or before its "?" holds anything but letters,
+//     digits, "-", "_" and single "/" (so no "..", ".", "%", "\", "//", blanks or control
+//     characters reach the URL, and what is checked is what the server routes);
+//   - the path, compared without case, is or lies under one the replay may not reach: team sync
+//     itself, staff access, the update restart and the two backup restores;
+//   - the query holds a character outside those a URL query may carry, or a member name with "%"
+//     or "+" (so a session member cannot hide behind an encoding).
+// An action never speaks for a session of its own: "_orv_tok" members of its query and an
+// "_orvToken" member of its body are dropped, and the replay carries only the token given.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "http/json_envelope.h"
+
+namespace tandaro::suite::sync {
+
+// One request as it is replayed.
+struct TReplayRequest {
+  std::string method;  // GET, POST, PUT or DELETE
+  std::string target;  // path and query, with "_orv_tok=<token>" appended when a token is given
+  std::string body;    // the body's JSON text, or its text as sent; "{}" when it has none
+};
+
+// The request the action asks for, carrying the session token (URL-encoded; "" for none), or
+// nothing when the action is skipped by the rules above.
+std::optional<TReplayRequest> ReplayRequestFor(const TJson& action, const std::string& token);
+
+// Replays the actions in order, each only after the one before has been answered, and returns
+// how many were answered with a 2xx status; skipped, refused and failed ones are not counted.
+// Anything but an array replays nothing. Blocks on the network: call it with no lock held.
+int ApplySyncActions(const TJson& actions, uint16_t port, const std::string& token);
+
+}  // namespace tandaro::suite::sync

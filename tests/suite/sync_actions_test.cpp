@@ -1,0 +1,108 @@
+// What a team-sync action turns into before it is replayed: the request it asks for, with the
+// caller's session and none of its own, or nothing when it would reach what a replay may not
+// (sync, staff access, the restart, the restores) or is not plainly a request of the local API.
+#include "suite/sync/sync_actions.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using tandaro::suite::sync::ReplayRequestFor;
+
+TEST(SyncActions, AnActionBecomesItsRequestWithTheCallersSessionAlone) {
+  struct Case {
+    TJson action;
+    std::string token;
+    std::string method, target, body;
+  };
+  const std::vector<Case> cases = {
+      {{{"path", " /api/member "}, {"body", {{"memberNo", "A1"}}}},
+       "",
+       "POST",
+       "/api/member",
+       "{\"memberNo\":\"A1\"}"},
+      {{{"path", "/api/member"}}, "tok 1/+", "POST", "/api/member?_orv_tok=tok%201%2F%2B", "{}"},
+      {{{"method", " get "}, {"path", "/api/receipt-view?receiptNo=CHM-2026-0001"}},
+       "t",
+       "GET",
+       "/api/receipt-view?receiptNo=CHM-2026-0001&_orv_tok=t",
+       "{}"},
+      {{{"method", "Delete"}, {"path", "/api/orvane/customers?id=c%201"}, {"body", "plain"}},
+       "",
+       "DELETE",
+       "/api/orvane/customers?id=c%201",
+       "plain"},
+      // The action's own session members are dropped, whatever their case.
+      {{{"path", "/api/member?_orv_tok=evil&x=1&_ORV_TOK=evil2"},
+        {"body", {{"_orvToken", "evil"}, {"memberNo", "A1"}}}},
+       "t",
+       "POST",
+       "/api/member?x=1&_orv_tok=t",
+       "{\"memberNo\":\"A1\"}"},
+      {{{"path", "/api/member?_orv_tok=evil"}, {"body", "{\"_orvToken\":\"evil\",\"n\":1}"}},
+       "",
+       "POST",
+       "/api/member",
+       "{\"n\":1}"},
+      {{{"path", "/api/member"}, {"body", "{\"n\": 1}"}}, "", "POST", "/api/member", "{\"n\": 1}"},
+      // Only the paths themselves are closed, not their neighbours.
+      {{{"path", "/api/orvane/rbacx"}}, "", "POST", "/api/orvane/rbacx", "{}"},
+      {{{"path", "/api/orvane/backup/run-now"}}, "", "POST", "/api/orvane/backup/run-now", "{}"},
+  };
+  for (const Case& c : cases) {
+    const auto request = ReplayRequestFor(c.action, c.token);
+    ASSERT_TRUE(request) << c.action.dump();
+    EXPECT_EQ(request->method, c.method) << c.action.dump();
+    EXPECT_EQ(request->target, c.target) << c.action.dump();
+    EXPECT_EQ(request->body, c.body) << c.action.dump();
+  }
+}
+
+TEST(SyncActions, ActionsThatAreNotPlainLocalRequestsAreSkipped) {
+  const auto post = [](const std::string& path) { return TJson{{"path", path}}; };
+  const std::vector<TJson> skipped = {
+      42,
+      "POST /api/member",
+      TJson::array(),
+      TJson::object(),
+      TJson{{"path", 7}},
+      // Methods: letters the API answers, nothing that could reach a header.
+      TJson{{"method", "PO ST"}, {"path", "/api/member"}},
+      TJson{{"method", "POST\r\nX-Evil: 1"}, {"path", "/api/member"}},
+      TJson{{"method", "HEAD"}, {"path", "/api/state"}},
+      TJson{{"method", 1}, {"path", "/api/member"}},
+      // Outside the API, or written so that the server would route something else than checked.
+      post(""),
+      post("/state"),
+      post("api/member"),
+      post("/API/member"),
+      post("http://x/api/a"),
+      post("/api/orvane/sync/import"),
+      post("/api/orvane/SYNC/cloud-now"),
+      post("/api/orvane/sync"),
+      post("/api/orvane/rbac/save"),
+      post("/api/Orvane/Rbac/login"),
+      post("/api/orvane/restart-update"),
+      post("/api/orvane/restart-update/"),
+      post("/api/orvane/backup/restore"),
+      post("/api/orvane/backup/cloud/restore"),
+      post("/api//orvane/sync/import"),
+      post("/api/orvane/x/../sync/import"),
+      post("/api/orvane/./sync/import"),
+      post("/api/orvane%2Fsync/import"),
+      post("/api/orvane/%73ync/import"),
+      post("/api/orvane\\sync/import"),
+      post("/api/member\r\nX-Evil: 1"),
+      post("/api/orvane/restart-update#x"),
+      post("/api/member x"),
+      post(std::string("/api/member\0x", 13)),
+      // Queries: only URL characters, and no session member hidden behind an encoding.
+      post("/api/member?a=b c"),
+      post("/api/member?a=\r\nX-Evil: 1"),
+      post("/api/member?a=\"b\""),
+      post("/api/member?%5Forv_tok=x"),
+      post("/api/member?_orv+tok=x"),
+  };
+  for (const TJson& action : skipped) EXPECT_FALSE(ReplayRequestFor(action, "t")) << action.dump();
+}
