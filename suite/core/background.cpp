@@ -85,5 +85,3 @@ bool TOrvaneManager::CloudSyncTick() {
 // Seams. Each feature fills its own, copying what it needs under the manager lock and making
 // its outbound calls without it.
 void TOrvaneManager::PushTeamSyncIfEnabled() {}  // filled by the team cloud sync
-void TOrvaneManager::CheckForUpdate() {}         // filled by the software updates
-void TOrvaneManager::StartPendingUpdate(const std::string&) {}  // filled by the software updates

@@ -116,6 +116,17 @@ class TOrvaneManager : public IRequestDispatcher {
     exitProcess_ = std::move(exitProcess);
   }
 
+  // ---- Software updates ----
+  // Starts the staged update's script, when one is pending and its file exists, without waiting
+  // for it. The pending script is cleared first, so a second call starts nothing. Called once
+  // the server has stopped at an orderly shutdown; the update restart does the same.
+  void RunPendingUpdate();
+  // What starts the update script (tandaro::process::StartInOwnSession with "/bin/sh" and the
+  // script's path). Tests replace it to see the start without running the script.
+  void SetUpdateStarter(std::function<bool(const std::vector<std::string>&)> start) {
+    startUpdate_ = std::move(start);
+  }
+
   // ---- Backups: archives, restore, schedule, destinations and the remote vault ----
   // Each answers an HTTP status and the JSON text of its answer.
   using TJsonAnswer = std::pair<int, std::string>;
@@ -255,6 +266,7 @@ class TOrvaneManager : public IRequestDispatcher {
   ILedgerPort* ledger_;
   std::atomic<uint16_t> port_{0};
   std::function<void(int)> exitProcess_;
+  std::function<bool(const std::vector<std::string>&)> startUpdate_;
 
   mutable std::mutex lock_;  // the manager lock
   TOrvaneState state_;       // guarded by lock_
