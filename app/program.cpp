@@ -28,7 +28,12 @@ TProgram::TProgram(const std::string& appDir, uint16_t port, unsigned idleTimeou
                &port_),
       server_(ledger_, appDir, port, &manager_, idleTimeoutSeconds) {}
 
-TProgram::~TProgram() { Stop(); }
+TProgram::~TProgram() {
+  Stop();
+  // A staged update is started once the server has stopped; its script waits for this process
+  // to end before it touches the executable.
+  manager_.RunPendingUpdate();
+}
 
 bool TProgram::Start() {
   const bool listening = server_.Start();

@@ -10,6 +10,9 @@
 
 namespace tandaro::paths {
 
+// The running executable's real path (links resolved).
+std::string ExecutablePath();
+
 // The folder of the running executable's real path, with exactly one trailing "/".
 std::string ExecutableDir();
 
@@ -84,8 +87,9 @@ bool ReadFileInChunks(const std::string& path,
                       const std::function<void(const char* data, size_t size)>& sink);
 
 // Who may read a file the program writes: everyone (0644) or only this user (0600), for files
-// that hold or will hold secrets.
-enum class FileAccess { kShared, kOwnerOnly };
+// that hold or will hold secrets; kOwnerProgram (0700) for a script only this user may read and
+// run.
+enum class FileAccess { kShared, kOwnerOnly, kOwnerProgram };
 
 // Replaces the file whole: writes a temporary file beside it (created with the access asked
 // for), flushes it to disk, renames it over the target and flushes the folder, creating missing

@@ -11,8 +11,20 @@ namespace tandaro::process {
 // false when it could not be started.
 bool StartDetached(const std::vector<std::string>& argv);
 
+// Like StartDetached, but the program leads a session of its own, so a signal meant for this
+// program's terminal or process group (Ctrl+C, a closed terminal) does not reach it: it may
+// outlive this program.
+bool StartInOwnSession(const std::vector<std::string>& argv);
+
 // Opens a web address in the user's browser (xdg-open). Returns false when that cannot start.
 bool OpenUrl(const std::string& url);
+
+// This program's process id.
+int CurrentProcessId();
+
+// The arguments this program was started with, its own name left out; empty when they cannot
+// be read.
+std::vector<std::string> CurrentArguments();
 
 // What a finished child left behind.
 struct ProcessResult {

@@ -15,11 +15,15 @@
 
 namespace tandaro::paths {
 
-std::string ExecutableDir() {
+std::string ExecutablePath() {
   std::error_code ec;
   std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) throw std::runtime_error("Cannot find the program's own folder: " + ec.message());
-  return WithTrailingSlash(exe.parent_path().string());
+  if (ec) throw std::runtime_error("Cannot find the program's own file: " + ec.message());
+  return exe.string();
+}
+
+std::string ExecutableDir() {
+  return WithTrailingSlash(std::filesystem::path(ExecutablePath()).parent_path().string());
 }
 
 std::string WithTrailingSlash(const std::string& dir) {
@@ -221,7 +225,9 @@ bool WriteFileAtomically(const std::string& path, const std::string& content,
   }
   std::random_device rd;
   const std::string temp = path + ".tmp" + std::to_string(rd());
-  const mode_t mode = access == FileAccess::kOwnerOnly ? 0600 : 0644;
+  const mode_t mode = access == FileAccess::kOwnerProgram ? 0700
+                      : access == FileAccess::kOwnerOnly  ? 0600
+                                                          : 0644;
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
   if (fd < 0) return false;
   bool ok = WriteAll(fd, content) && ::fsync(fd) == 0;

@@ -8,13 +8,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
 #include "base/text_util.h"
+#include "platform/paths.h"
 
 extern char** environ;
 
@@ -43,9 +46,10 @@ class Descriptor {
 // Starts argv[0] (looked up on PATH). The child reads /dev/null; when outputFd >= 0 its standard
 // output and error both go there. It inherits no other descriptor, has an empty signal mask and
 // default signal actions (this process ignores SIGPIPE, which a child such as `yes | head` must
-// not inherit), and with ownGroup leads a process group of its own so it can be killed with
-// everything it started. Returns 0, or the errno of the failure.
-int Spawn(const std::vector<std::string>& argv, int outputFd, bool ownGroup, pid_t& pid) {
+// not inherit), and leads a process group of its own (so it can be killed with everything it
+// started) or a session of its own when asked. Returns 0, or the errno of the failure.
+enum class Grouping { kInherit, kOwnGroup, kOwnSession };
+int Spawn(const std::vector<std::string>& argv, int outputFd, Grouping grouping, pid_t& pid) {
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -68,9 +72,11 @@ int Spawn(const std::vector<std::string>& argv, int outputFd, bool ownGroup, pid
   posix_spawnattr_setsigmask(&attr, &none);
   posix_spawnattr_setsigdefault(&attr, &all);
   short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
-  if (ownGroup) {
+  if (grouping == Grouping::kOwnGroup) {
     flags |= POSIX_SPAWN_SETPGROUP;
     posix_spawnattr_setpgroup(&attr, 0);
+  } else if (grouping == Grouping::kOwnSession) {
+    flags |= POSIX_SPAWN_SETSID;
   }
   posix_spawnattr_setflags(&attr, flags);
 
@@ -102,18 +108,44 @@ bool ReadAvailable(int fd, std::string& out) {
 // often.
 constexpr int kExitCheckMs = 25;
 
-}  // namespace
-
-bool StartDetached(const std::vector<std::string>& argv) {
+// Starts the program without waiting for it; the child is reaped in the background so it never
+// lingers as a zombie.
+bool StartUnwaited(const std::vector<std::string>& argv, Grouping grouping) {
   if (argv.empty()) return false;
   pid_t pid = 0;
-  if (Spawn(argv, -1, false, pid) != 0) return false;
-  // Reap the child in the background so it never lingers as a zombie.
+  if (Spawn(argv, -1, grouping, pid) != 0) return false;
   std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
   return true;
 }
 
+}  // namespace
+
+bool StartDetached(const std::vector<std::string>& argv) {
+  return StartUnwaited(argv, Grouping::kInherit);
+}
+
+bool StartInOwnSession(const std::vector<std::string>& argv) {
+  return StartUnwaited(argv, Grouping::kOwnSession);
+}
+
 bool OpenUrl(const std::string& url) { return StartDetached({"xdg-open", url}); }
+
+int CurrentProcessId() { return static_cast<int>(::getpid()); }
+
+std::vector<std::string> CurrentArguments() {
+  // NUL-separated, each argument ended by one NUL; the first is the program's own name.
+  const std::optional<std::string> text = tandaro::paths::ReadWholeFile("/proc/self/cmdline");
+  std::vector<std::string> arguments;
+  if (!text) return arguments;
+  size_t start = 0;
+  while (start < text->size()) {
+    const size_t end = std::min(text->find('\0', start), text->size());
+    arguments.push_back(text->substr(start, end - start));
+    start = end + 1;
+  }
+  if (!arguments.empty()) arguments.erase(arguments.begin());
+  return arguments;
+}
 
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,
                          int timeoutMs) {
@@ -127,7 +159,7 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
   std::vector<std::string> argv{program};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   pid_t pid = 0;
-  const int rc = Spawn(argv, writeEnd.get(), true, pid);
+  const int rc = Spawn(argv, writeEnd.get(), Grouping::kOwnGroup, pid);
   writeEnd.Close();  // from here only the child (and what it starts) holds the writing end
   if (rc != 0)
     throw std::runtime_error("Cannot start the program \"" + program + "\": " + std::strerror(rc));

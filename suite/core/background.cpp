@@ -81,8 +81,3 @@ bool TOrvaneManager::CloudSyncTick() {
   CheckForUpdate();
   return true;
 }
-
-// Seams. Each feature fills its own, copying what it needs under the manager lock and making
-// its outbound calls without it.
-void TOrvaneManager::CheckForUpdate() {}         // filled by the software updates
-void TOrvaneManager::StartPendingUpdate(const std::string&) {}  // filled by the software updates

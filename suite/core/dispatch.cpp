@@ -113,11 +113,12 @@ void TOrvaneManager::HandleCheckUpdate(const THttpRequest&, const TJson&,
 
 void TOrvaneManager::HandleRestartUpdate(const THttpRequest&, const TJson&,
                                          THttpResponse& response) {
-  // The script is read first: the manager lock is never held together with the request lock.
+  // The script is taken first (so it is started once): the manager lock is never held together
+  // with the request lock.
   std::string script;
   {
     TLock held = Lock();
-    script = state_.pendingUpdateScript;
+    script = std::exchange(state_.pendingUpdateScript, {});
   }
   // With the request lock held no ledger write is cut off mid-way by the exit.
   const auto restart = [&] {

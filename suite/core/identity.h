@@ -7,8 +7,9 @@
 
 namespace tandaro::suite {
 
-// The application's own version.
-inline constexpr const char* kAppVersion = "1.2.0";
+// The application's own version ("1.2.0"), defined once in app_version.cpp, so a second build
+// of the program can report another one by linking another definition.
+extern const char* const kAppVersion;
 
 // The platform token of this build: "linux64" on Linux, "win64" on Windows.
 constexpr const char* PlatformName() {

@@ -5,6 +5,7 @@
 #include "platform/environment.h"
 #include "platform/net.h"
 #include "platform/paths.h"
+#include "platform/process.h"
 #include "platform/process_exit.h"
 #include "suite/core/helpers.h"
 #include "suite/core/uorvane.h"
@@ -18,7 +19,8 @@ TOrvaneManager::TOrvaneManager(std::string appSlug, std::string appName, std::st
       lanAddress_(tandaro::net::LanAddress()),
       addresses_(appSlug_),
       ledger_(ledger),
-      exitProcess_(&tandaro::process::ExitNow) {
+      exitProcess_(&tandaro::process::ExitNow),
+      startUpdate_(&tandaro::process::StartInOwnSession) {
   for (const char* folder : {"data", "updates", "backups"}) {
     try {
       tandaro::paths::CreateFolderChain(appDir_ + folder);

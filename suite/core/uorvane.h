@@ -116,6 +116,17 @@ class TOrvaneManager : public IRequestDispatcher {
     exitProcess_ = std::move(exitProcess);
   }
 
+  // ---- Software updates ----
+  // Starts the staged update's script, when one is pending and its file exists, without waiting
+  // for it. The pending script is cleared first, so a second call starts nothing. Called once
+  // the server has stopped at an orderly shutdown; the update restart does the same.
+  void RunPendingUpdate();
+  // What starts the update script (tandaro::process::StartInOwnSession with "/bin/sh" and the
+  // script's path). Tests replace it to see the start without running the script.
+  void SetUpdateStarter(std::function<bool(const std::vector<std::string>&)> start) {
+    startUpdate_ = std::move(start);
+  }
+
   // ---- Backups: archives, restore, schedule, destinations and the remote vault ----
   // Each answers an HTTP status and the JSON text of its answer.
   using TJsonAnswer = std::pair<int, std::string>;
@@ -254,11 +265,13 @@ class TOrvaneManager : public IRequestDispatcher {
   // Waits up to the time, returning early (true) once a stop has been asked.
   bool WaitForStop(std::chrono::milliseconds time);
 
-  // The seams the later features fill; until then they do nothing.
-  void ResendUnsentTickets();   // support tickets not yet delivered (support tickets)
-  void PushTeamSyncIfEnabled(); // the team cloud push when sync is set up (team sync)
-  void CheckForUpdate();        // the update manifest (software updates)
-  void StartPendingUpdate(const std::string& script);  // a staged update (software updates)
+  // The steps of a maker-service round (CloudSyncTick), each copying what it needs under the
+  // manager lock and making its outbound calls without it.
+  void ResendUnsentTickets();    // support tickets not yet delivered (suite/messaging/)
+  void PushTeamSyncIfEnabled();  // the cloud push when team sync is set up (suite/sync/)
+  void CheckForUpdate();         // the update manifest (suite/updates/)
+  // Starts a staged update's script (suite/updates/).
+  void StartPendingUpdate(const std::string& script);
 
   const std::string appSlug_;
   const std::string appName_;
@@ -269,6 +282,7 @@ class TOrvaneManager : public IRequestDispatcher {
   ILedgerPort* ledger_;
   std::atomic<uint16_t> port_{0};
   std::function<void(int)> exitProcess_;
+  std::function<bool(const std::vector<std::string>&)> startUpdate_;
 
   mutable std::mutex lock_;  // the manager lock
   TOrvaneState state_;       // guarded by lock_

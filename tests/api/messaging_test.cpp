@@ -42,6 +42,14 @@ struct MessagingWorld {
   }
   TestServer& ts() { return *server; }
   OJson Info() { return ApiGet(ts(), "/api/orvane/info").json; }
+  // What the fake received, less the update manifest that every maker-service round asks for.
+  std::vector<FakeRequest> Received() const {
+    std::vector<FakeRequest> received = fake.Requests();
+    std::erase_if(received, [](const FakeRequest& r) {
+      return r.target.rfind("/api/suite/tandaro/update-manifest", 0) == 0;
+    });
+    return received;
+  }
   void Save(const OJson& body) {
     EXPECT_EQ(ApiPost(ts(), "/api/orvane/integrations", body).status, 200);
   }
@@ -160,7 +168,7 @@ TEST(MspaceSms, EachMethodSendsItsExactRequest) {
                                  {"channel", "MSPACE"},
                                  {"mspaceMethod", c.method}});
     EXPECT_EQ(a.status, 200) << c.method << a.raw;
-    const FakeRequest r = w.fake.Requests().back();
+    const FakeRequest r = w.Received().back();
     EXPECT_EQ(r.target, c.target) << c.method;
     EXPECT_EQ(r.body, c.body) << c.method;
     EXPECT_EQ(r.Header("Content-Type"), c.contentType) << c.method;
@@ -361,7 +369,7 @@ TEST(MessagingProviders, EachProviderSendsItsRequest) {
                                  {"message", "Hi & bye"}});
     EXPECT_EQ(a.status, 200) << c.provider << a.raw;
     EXPECT_EQ(a.json["message"], c.done) << c.provider;
-    const FakeRequest r = w.fake.Requests().back();
+    const FakeRequest r = w.Received().back();
     EXPECT_EQ(r.target, c.target) << c.provider;
     EXPECT_EQ(r.Header("Content-Type"), c.contentType) << c.provider;
     if (!c.header.empty()) {
@@ -423,7 +431,7 @@ TEST(MessagingProviders, RefusalsComeBeforeAnySend) {
       {{{"channel", "whatsapp"}, {"provider", "pigeon"}}, "Unsupported WhatsApp provider."},
   };
   for (const auto& [extra, error] : refusals) ExpectRefusal(send(with(extra)), 422, error);
-  EXPECT_TRUE(w.fake.Requests().empty());
+  EXPECT_TRUE(w.Received().empty());
 }
 
 TEST(SupportTickets, AnUndeliveredTicketIsKeptAndSentByTheNextCycle) {
@@ -440,7 +448,7 @@ TEST(SupportTickets, AnUndeliveredTicketIsKeptAndSentByTheNextCycle) {
       ApiPost(w.ts(), "/api/orvane/provider-request",
               {{"providerName", "Hormuud"}, {"country", "SO"}, {"contact", "0700"}});
   EXPECT_EQ(second.raw, "{\"ok\":true,\"synced\":true,\"ticketRef\":\"TCK-42\"}");
-  const OJson sentRequest = OJson::parse(w.fake.Requests().back().body);
+  const OJson sentRequest = OJson::parse(w.Received().back().body);
   EXPECT_EQ(sentRequest["subject"], "[PROVIDER REQUEST] SMS: Hormuud (SO)");
   EXPECT_EQ(sentRequest["email"], "providers@tandaro.app");
 
@@ -451,7 +459,7 @@ TEST(SupportTickets, AnUndeliveredTicketIsKeptAndSentByTheNextCycle) {
   EXPECT_EQ(tickets[1]["synced"], true);
   EXPECT_EQ(tickets[1]["subject"],
             "Tandaro — Chama, SACCO, Loans & Dividends In-App Support Request");
-  const OJson resent = OJson::parse(w.fake.Requests().back().body);
+  const OJson resent = OJson::parse(w.Received().back().body);
   EXPECT_EQ(resent["name"], "Wanjiru");
   EXPECT_FALSE(resent.contains("sendTries"));
 
@@ -469,10 +477,10 @@ TEST(SupportTickets, AFailingTicketIsTriedOnceAMinuteAtMost) {
   MessagingWorld w;
   ApiPost(w.ts(), "/api/orvane/support-ticket",
           {{"name", "A"}, {"email", "a@b.c"}, {"message", "x"}});
-  const size_t before = w.fake.Requests().size();
+  const size_t before = w.Received().size();
   EXPECT_TRUE(w.ts().program().Manager().CloudSyncTick());
   EXPECT_TRUE(w.ts().program().Manager().CloudSyncTick());
-  EXPECT_EQ(w.fake.Requests().size(), before + 1);
+  EXPECT_EQ(w.Received().size(), before + 1);
   EXPECT_EQ(w.Info()["tickets"][0]["sendTries"], 1);
 }
 
@@ -485,8 +493,8 @@ TEST(SupportTickets, ATicketTriedFiftyTimesIsNoLongerResent) {
                  "{\"ticketRef\":\"TCK-LOCAL-2\",\"createdAt\":\"2026-01-01 10:00\","
                  "\"synced\":false,\"sendTries\":49}]");
   EXPECT_TRUE(w.ts().program().Manager().CloudSyncTick());
-  ASSERT_EQ(w.fake.Requests().size(), 1u);
-  EXPECT_EQ(OJson::parse(w.fake.Requests()[0].body)["ticketRef"], "TCK-LOCAL-2");
+  ASSERT_EQ(w.Received().size(), 1u);
+  EXPECT_EQ(OJson::parse(w.Received()[0].body)["ticketRef"], "TCK-LOCAL-2");
   const OJson tickets = w.Info()["tickets"];
   EXPECT_EQ(tickets[0]["synced"], false);
   EXPECT_EQ(tickets[1]["synced"], true);
@@ -520,7 +528,7 @@ TEST(ErrorReports, AnswerWhetherSentAndStoreNothing) {
   const ApiAnswer a = ApiPost(w.ts(), "/api/orvane/error-report", {{"error_stack", "at x"}});
   EXPECT_EQ(a.json["ok"], true);
   EXPECT_EQ(a.json["sent"], true);
-  const OJson report = OJson::parse(w.fake.Requests().back().body);
+  const OJson report = OJson::parse(w.Received().back().body);
   EXPECT_EQ(Keys(report), (std::vector<std::string>{"app_slug", "app_name", "app_version", "os",
                                                     "machine_id", "section", "error_message",
                                                     "error_stack", "url", "user_agent"}));

@@ -31,6 +31,7 @@ TEST(ServiceAddresses, OverridesAreCleanedAndBlankOnesFallBackToTheBuiltInBase) 
 }
 
 TEST(ServiceAddresses, BuiltInBasesAreHttpsHosts) {
+  ScopedEnv maker("ORVANE_API_BASE", std::nullopt);  // the test runner aims it at loopback
   const TServiceAddresses addresses("tandaro");
   EXPECT_EQ(addresses.Base(TService::Paystack), "https://api.paystack.co");
   EXPECT_EQ(addresses.Base(TService::Paypal), "https://api-m.paypal.com");
