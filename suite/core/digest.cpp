@@ -85,8 +85,8 @@ void TSha256Repeated::Digest(std::string_view bytes, unsigned char* digest) {
 }
 
 std::string Sha256Bytes(std::string_view bytes) {
-  // The one-shot form: the keystream takes a digest per 32 bytes of an archive, and the
-  // provider look-up of the EVP interface would cost more than the digest itself.
+  // The one-shot form, for single digests; work that takes a digest per few bytes uses
+  // TSha256Repeated, which looks the algorithm up once.
   unsigned char digest[SHA256_DIGEST_LENGTH];
   SHA256(Bytes(bytes), bytes.size(), digest);
   return std::string(reinterpret_cast<const char*>(digest), sizeof digest);
