@@ -150,25 +150,12 @@ int OpenRegularFile(const std::string& path, uint64_t& size) {
 void CloseFile(int fd) { ::close(fd); }
 
 std::optional<std::string> ReadWholeFile(const std::string& path) {
-  uint64_t size = 0;
-  const int fd = OpenRegularFile(path, size);
-  if (fd < 0) return std::nullopt;
-  // Read straight into a text of the file's size (archives run to tens of megabytes); a file
-  // that grows meanwhile is read to its end all the same.
-  std::string content(static_cast<size_t>(size), '\0');
-  size_t filled = 0;
-  bool ok = true;
-  for (;;) {
-    if (filled == content.size()) content.resize(content.size() + 64 * 1024);
-    const ssize_t n = ::read(fd, content.data() + filled, content.size() - filled);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ok = false;
-    if (n <= 0) break;
-    filled += static_cast<size_t>(n);
-  }
-  ::close(fd);
-  if (!ok) return std::nullopt;
-  content.resize(filled);
+  // Sized up front (archives run to tens of megabytes), so the text is not regrown and copied
+  // as the chunks arrive; a file that changes meanwhile is still read to its end.
+  std::string content;
+  if (const auto stamp = StampOf(path)) content.reserve(static_cast<size_t>(stamp->size));
+  if (!ReadFileInChunks(path, [&](const char* data, size_t size) { content.append(data, size); }))
+    return std::nullopt;
   return content;
 }
 

@@ -3,7 +3,6 @@
 // are replayed here without a session (as an anonymous local request) and the refreshed state is
 // pushed once more. Settings are read and written under the manager lock, which is never held
 // while the network is out.
-#include <ctime>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -73,12 +72,6 @@ tandaro::suite::HttpResult Push(const TOrvaneManager& manager, const TSyncCreden
                                      "application/json", "application/json");
 }
 
-std::string TimeText(const std::tm& moment, const char* pattern) {
-  char text[32];
-  const size_t length = std::strftime(text, sizeof text, pattern, &moment);
-  return std::string(text, length);
-}
-
 }  // namespace
 
 TOrvaneManager::TJsonAnswer TOrvaneManager::CloudSyncNow(const std::string& roomCode,
@@ -109,19 +102,20 @@ TOrvaneManager::TJsonAnswer TOrvaneManager::CloudSyncNow(const std::string& room
         Push(*this, sync, false, *refreshed);
     }
 
-    const std::tm now = tandaro::clock::Now();
+    // One moment for the stored time and the answer's time of day ("hh:nn:ss", its tail).
+    const std::string syncedAt = tandaro::clock::NowText("%Y-%m-%d %H:%M:%S");
     {
       TLock held = Lock();
       TOrderedJson settings = messaging::LoadIntegrationSettings(*this, held);
       settings["syncRoomCode"] = sync.roomCode;
       if (!tandaro::text::Trim(passkey).empty()) settings["syncPasskey"] = sync.passkey;
-      settings["lastCloudSyncAt"] = TimeText(now, "%Y-%m-%d %H:%M:%S");
+      settings["lastCloudSyncAt"] = syncedAt;
       messaging::SaveIntegrationSettings(*this, held, std::move(settings));
     }
     const TOrderedJson done = {{"ok", true},
                                {"roomCode", sync.roomCode},
                                {"appliedMobileActions", applied},
-                               {"syncedAt", TimeText(now, "%H:%M:%S")},
+                               {"syncedAt", syncedAt.substr(11)},
                                {"message", "Cloud Sync completed (" + std::to_string(applied) +
                                                " mobile action(s) merged)."}};
     return {200, done.dump()};
