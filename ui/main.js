@@ -14,17 +14,31 @@ import merry from "./screens/merry.js";
 import meetings from "./screens/meetings.js";
 import reports from "./screens/reports.js";
 import settings from "./screens/settings.js";
+import staff from "./screens/staff.js";
+import backups from "./screens/backups.js";
+import messages from "./screens/messages.js";
+import devices from "./screens/devices.js";
+import records from "./screens/records.js";
+import sync from "./screens/sync.js";
+import about from "./screens/about.js";
+import support from "./screens/support.js";
+import { sees, startShell, onSessionChange } from "/orvane-shell.js";
 
-// Navigation order. A screen is { id, title, icon, word?, navBadge?, markup(), init?(root),
-// render(state), route?(args) }: `word` lets the title follow the group's own words,
-// `navBadge` is markup placed after the title in the navigation.
-const SCREENS = [dashboard, members, loans, receipts, mpesa, merry, meetings, reports, settings];
+// Navigation order. A screen is { id, title, icon, word?, navBadge?, group?, suiteTab?, needs?,
+// markup(), init?(root), render(state), route?(args) }: `word` lets the title follow the group's
+// own words, `navBadge` is markup placed after the title in the navigation. The office screens
+// (group "office") run the program itself: who may see one is decided by the shell from its
+// `suiteTab` and `needs` (an action flag); they read their own endpoints in route(), which runs
+// each time the screen is opened.
+const SCREENS = [dashboard, members, loans, receipts, mpesa, merry, meetings, reports, settings,
+  staff, backups, messages, devices, records, sync, about, support];
 const byId = new Map(SCREENS.map(s => [s.id, s]));
 let current = SCREENS[0];
 
-function navItem(s) {
+function navItem(s, i) {
   const title = s.word ? html`<span data-word="${s.word}">${s.title}</span>` : s.title;
-  return html`<li><a href="#${s.id}" data-screen="${s.id}">${icon(s.icon)}${title}${s.navBadge ? html` ${s.navBadge}` : ""}</a></li>`;
+  const heading = s.group === "office" && SCREENS[i - 1]?.group !== "office" ? html`<li class="nav-group" aria-hidden="true">Office</li>` : "";
+  return html`${heading}<li><a href="#${s.id}" data-screen="${s.id}">${icon(s.icon)}${title}${s.navBadge ? html` ${s.navBadge}` : ""}</a></li>`;
 }
 
 function buildScreens() {
@@ -50,9 +64,16 @@ function showTitle() {
   document.title = [current.word ? word(current.word) : current.title, group, "Tandaro"].filter(Boolean).join(" \u00b7 ");
 }
 
+// Screens the signed-in user's role does not allow leave the navigation, and their addresses
+// open the first screen that is allowed.
+function showAllowed() {
+  for (const s of SCREENS) $(`nav.side a[data-screen="${s.id}"]`).parentElement.hidden = !sees(s);
+}
+
 function route(focus) {
   const parts = location.hash.replace(/^#/, "").split("/");
-  current = byId.get(parts[0]) || SCREENS[0];
+  const asked = byId.get(parts[0]);
+  current = asked && sees(asked) ? asked : SCREENS.find(sees) || SCREENS[0];
   for (const s of SCREENS) $("#screen-" + s.id).hidden = s !== current;
   for (const a of $$("nav.side a")) { if (a.dataset.screen === current.id) a.setAttribute("aria-current", "page"); else a.removeAttribute("aria-current"); }
   renderCurrent();
@@ -80,6 +101,11 @@ watchState({
 buildScreens();
 window.addEventListener("hashchange", () => route(true));
 $("#banner-retry").addEventListener("click", () => refresh());
-route(false);
-// Route again once the state is there, so "#reports/member/12" can open that passbook.
-refresh().then(ok => { if (ok) route(false); });
+// Another user signing in may see other screens; the ledger is read again in their name.
+onSessionChange(() => { showAllowed(); route(false); refresh().then(ok => { if (ok) route(false); }); });
+startShell().then(() => {
+  showAllowed();
+  route(false);
+  // Route again once the state is there, so "#reports/member/12" can open that passbook.
+  refresh().then(ok => { if (ok) route(false); });
+});

@@ -2,6 +2,7 @@
 // a headless Chromium, and the few page gestures every flow repeats.
 import { spawn, execFileSync } from "node:child_process";
 import fs from "node:fs";
+import http from "node:http";
 import net from "node:net";
 import os from "node:os";
 import path from "node:path";
@@ -42,9 +43,15 @@ async function waitForPage(url, child, deadlineMs) {
   throw new Error("tandaro did not answer at " + url);
 }
 
+// The program's environment: outside services point at a closed port unless a test gives a fake's
+// address (ORVANE_API_BASE, ORVANE_PAYSTACK_BASE, … in `env`).
+function programEnv(port, env) {
+  return { ...process.env, ORVANE_API_BASE: "http://127.0.0.1:9", ORVANE_VAULT_BASE: "http://127.0.0.1:9", ...env, TANDARO_PORT: String(port) };
+}
+
 // Copies the dist folder to a temporary AppDir. `prepare(appDir)` may put files in place
-// (for example a prepared database) before the program starts.
-export async function startLedger({ prepare } = {}) {
+// (for example a prepared database) before the program starts; `env` adds to its environment.
+export async function startLedger({ prepare, env = {} } = {}) {
   if (!fs.existsSync(path.join(distDir, "tandaro"))) throw new Error("No built program in " + distDir);
   const appDir = fs.mkdtempSync(path.join(os.tmpdir(), "tandaro-ui-"));
   fs.cpSync(distDir, appDir, { recursive: true });
@@ -52,7 +59,7 @@ export async function startLedger({ prepare } = {}) {
   if (prepare) await prepare(appDir);
   const port = await freePort();
   const child = spawn(path.join(appDir, "tandaro"), ["--headless"], {
-    cwd: appDir, env: { ...process.env, TANDARO_PORT: String(port) }, stdio: ["ignore", "pipe", "pipe"],
+    cwd: appDir, env: programEnv(port, env), stdio: ["ignore", "pipe", "pipe"],
   });
   child.stdout.resume(); child.stderr.resume();
   // A test file that dies early must not leave the program running.
@@ -83,7 +90,7 @@ export async function prepareDatabase(appDir, sql) {
 async function startLedgerIn(appDir) {
   const port = await freePort();
   const child = spawn(path.join(appDir, "tandaro"), ["--headless"], {
-    cwd: appDir, env: { ...process.env, TANDARO_PORT: String(port) }, stdio: "ignore",
+    cwd: appDir, env: programEnv(port, {}), stdio: "ignore",
   });
   await waitForPage(`http://127.0.0.1:${port}/`, child, 15000);
   return {
@@ -119,8 +126,8 @@ export async function openPage(browser, url, viewport = DESKTOP) {
 
 // A private ledger, seeded over the API by `seed(url)` when given, with a browser and one page
 // open on it; close() ends all three.
-export async function openLedger({ prepare, seed, viewport = DESKTOP } = {}) {
-  const ledger = await startLedger({ prepare });
+export async function openLedger({ prepare, seed, env, viewport = DESKTOP } = {}) {
+  const ledger = await startLedger({ prepare, env });
   if (seed) await seed(ledger.url);
   const browser = await launchBrowser();
   const page = await openPage(browser, ledger.url, viewport);
@@ -163,4 +170,37 @@ export async function registerMembers(url, rows) {
 }
 export async function apiState(url) {
   return (await fetch(new URL("api/state", url))).json();
+}
+
+// A stand-in for an outside service on 127.0.0.1: `handle(request, body)` returns
+// { status?, json?, body?, type? } for each request; every request is kept in `requests` as
+// { method, url, headers, body } (the body as text).
+export async function startFake(handle) {
+  const requests = [];
+  const server = http.createServer((req, res) => {
+    const chunks = [];
+    req.on("data", c => chunks.push(c));
+    req.on("end", async () => {
+      const seen = { method: req.method, url: req.url, headers: req.headers, body: Buffer.concat(chunks).toString("utf8") };
+      requests.push(seen);
+      const answer = (await handle(seen)) || { status: 404, json: { error: "not here" } };
+      const body = answer.json !== undefined ? JSON.stringify(answer.json) : (answer.body ?? "");
+      res.writeHead(answer.status || 200, { "Content-Type": answer.type || (answer.json !== undefined ? "application/json" : "text/plain") });
+      res.end(body);
+    });
+  });
+  await new Promise(r => server.listen(0, "127.0.0.1", r));
+  return { base: `http://127.0.0.1:${server.address().port}`, requests, close: () => new Promise(r => server.close(r)) };
+}
+
+// A folder of recording stand-ins for outside tools, to put first on PATH: `tools` maps a tool's
+// name to the shell text it runs; each call's arguments are appended, one line per call, to
+// <folder>/<name>.log.
+export function fakeTools(tools) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "tandaro-tools-"));
+  for (const [name, script] of Object.entries(tools)) {
+    const file = path.join(dir, name);
+    fs.writeFileSync(file, `#!/bin/sh\necho "$*" >> "${dir}/${name}.log"\n${script}\n`, { mode: 0o755 });
+  }
+  return { dir, path: dir + ":" + process.env.PATH, log: name => { try { return fs.readFileSync(path.join(dir, name + ".log"), "utf8"); } catch { return ""; } } };
 }
