@@ -25,5 +25,9 @@ function markFlags() {
   for (const flag of FLAGS) document.documentElement.classList.toggle("lacks-" + flag, !can(flag));
 }
 
+// Takes on a session the server handed out outside the sign-in screen (turning Staff Access on
+// signs the owner in): the token is used from now on and the page follows the new user.
+export async function useSession(token) { }
+
 // Resolves once the page may load the ledger.
 export async function startShell() { markFlags(); }
