@@ -11,6 +11,8 @@ let sessionToken = "";
 let signInNeeded = () => {};
 
 export function setSessionToken(token) { sessionToken = token || ""; }
+// The staff requests (save, sign-out, audit) take the token in their body as well.
+export function currentSessionToken() { return sessionToken; }
 // Called (once per refused request) when the gate answers that someone must sign in.
 export function whenSignInNeeded(handler) { signInNeeded = handler; }
 

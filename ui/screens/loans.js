@@ -45,7 +45,7 @@ export default {
   markup() {
     return html`
       <div class="screen-head"><h2 id="h-loans" tabindex="-1">Loans</h2><p>Loans backed by the borrower's own <span data-word="sharesLabel">shares</span> and up to two guarantors, at flat monthly interest.</p></div>
-      <div class="card">
+      <div class="card" data-needs="canCreate">
         <h3><i class="fa fa-hand-holding-dollar" aria-hidden="true"></i>Issue a loan</h3>
         <form id="loan-form" novalidate>
           <div class="grid2">

@@ -40,7 +40,7 @@ export default {
   markup() {
     return html`
       <div class="screen-head"><h2 id="h-meetings" tabindex="-1">Meetings</h2><p>Fines charged at meetings, and payouts to <span data-word="memberPlural">members</span> from the <span data-word="welfareLabel">welfare fund</span>.</p></div>
-      <div class="card">
+      <div class="card" data-needs="canCreate">
         <h3><i class="fa fa-gavel" aria-hidden="true"></i>Record a fine or welfare payout</h3>
         <form id="meeting-form" novalidate>
           <fieldset class="choice" id="f-class">

@@ -35,7 +35,7 @@ export default {
   markup() {
     return html`
       <div class="screen-head"><h2 id="h-members" tabindex="-1" data-word="memberPlural">Members</h2><p>The register with each <span data-word="memberSingular">member</span>'s funds, loan and projected dividend.</p></div>
-      <div class="card">
+      <div class="card" data-needs="canCreate">
         <h3><i class="fa fa-user-plus" aria-hidden="true"></i><span id="member-form-title">Register a new <span data-word="memberSingular">member</span></span></h3>
         <form id="member-form" novalidate>
           <div class="fields">

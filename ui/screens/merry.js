@@ -33,7 +33,7 @@ export default {
   markup() {
     return html`
       <div class="screen-head"><h2 id="h-merry" tabindex="-1">Merry-go-round</h2><p>Schedule who receives the pot, turn by turn, and record each payout.</p></div>
-      <div class="card">
+      <div class="card" data-needs="canCreate">
         <h3><i class="fa fa-calendar-days" aria-hidden="true"></i>Schedule a turn</h3>
         <form id="merry-form" novalidate>
           <div class="fields">

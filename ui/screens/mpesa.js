@@ -52,7 +52,7 @@ export default {
     return html`
       <div class="screen-head"><h2 id="h-mpesa" tabindex="-1">M-Pesa</h2><p>Import the paybill statement: payments are matched to <span data-word="memberPlural">members</span> by account number or phone; the rest are parked here for you to assign.</p></div>
       <div class="grid2">
-        <div class="card">
+        <div class="card" data-needs="canCreate">
           <h3><i class="fa fa-upload" aria-hidden="true"></i>Import a statement</h3>
           <form id="mpesa-form" novalidate>
             <div class="field"><label for="mpesa-file">Statement CSV file</label><input id="mpesa-file" type="file" accept=".csv,text/csv,text/plain"></div>

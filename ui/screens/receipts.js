@@ -64,7 +64,7 @@ export default {
   markup() {
     return html`
       <div class="screen-head"><h2 id="h-receipts" tabindex="-1">Receipts</h2><p>Post a contribution or loan repayment; every payment gets a numbered passbook receipt.</p></div>
-      <div class="card">
+      <div class="card" data-needs="canCreate">
         <h3><i class="fa fa-receipt" aria-hidden="true"></i>Post a payment</h3>
         <form id="receipt-form" novalidate>
           <div class="fields">

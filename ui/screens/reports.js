@@ -30,7 +30,7 @@ export default {
           <div class="actions">
             <button type="submit" class="primary"><i class="fa fa-eye" aria-hidden="true"></i>Preview</button>
             <button type="button" class="secondary" id="report-print" disabled><i class="fa fa-print" aria-hidden="true"></i>Print report</button>
-            <button type="button" class="secondary" id="report-export"><i class="fa fa-file-export" aria-hidden="true"></i>Export all reports</button>
+            <button type="button" class="secondary" id="report-export" data-needs="canExport"><i class="fa fa-file-export" aria-hidden="true"></i>Export all reports</button>
           </div>
           <div class="form-msg" role="alert"></div>
         </form>

@@ -25,6 +25,8 @@ export default {
   id: "settings",
   title: "Settings",
   icon: "gear",
+  // Reading the settings needs the same right as changing them.
+  needs: "canManageSettings",
   // Set while the form holds edits, so a reload does not overwrite them.
   dirty: false,
   logo: "",
