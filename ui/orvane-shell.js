@@ -164,9 +164,16 @@ export async function useSession(token) {
   if (await loadConfig()) announce();
 }
 
+// The phone menu opens right under the top bar, whose height grows with the user's row.
+function trackTopbarHeight() {
+  const bar = document.querySelector(".topbar");
+  new ResizeObserver(() => document.documentElement.style.setProperty("--topbar-height", bar.offsetHeight + "px")).observe(bar);
+}
+
 // Resolves once the page may load the ledger: at once while Staff Access is off or someone is
 // signed in; after a sign-in when one is required at start.
 export async function startShell() {
+  trackTopbarHeight();
   setSessionToken(sessionStorage.getItem(TOKEN_KEY) || "");
   whenSignInNeeded(reason => { if (config) askSignIn(reason, !user && remotePage()); });
   if (!await loadConfig()) { settle(); return; }
