@@ -23,6 +23,7 @@ import sync from "./screens/sync.js";
 import about from "./screens/about.js";
 import support from "./screens/support.js";
 import { sees, startShell, onSessionChange } from "/orvane-shell.js";
+import "./lib/error-report.js";
 import { startNotificationCentre } from "./lib/notification-centre.js";
 
 // Navigation order. A screen is { id, title, icon, word?, navBadge?, group?, suiteTab?, needs?,
