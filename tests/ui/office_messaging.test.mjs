@@ -174,6 +174,23 @@ describe("messages and notifications in the browser", () => {
     await dialog().getByRole("button", { name: "Close" }).click();
   });
 
+  it("asks the makers for another service, and refuses the request without the service's name", async () => {
+    await go(page, "messages");
+    const form = page.locator("#msg-request");
+    await form.getByLabel("Country").fill("Kenya");
+    await form.getByRole("button", { name: "Send the request" }).click();
+    await msg("#msg-request").filter({ hasText: "Enter the provider name you would like us to add." }).waitFor();
+    assert.equal(await form.getByLabel("Country").inputValue(), "Kenya");
+
+    await form.getByLabel("Service name").fill("Bulk Kenya");
+    await form.getByLabel("Your e-mail or phone").fill("treasurer@ourchama.co.ke");
+    await form.getByRole("button", { name: "Send the request" }).click();
+    // The makers' service is out of reach in this test: the request is kept for later.
+    await msg("#msg-request").filter({ hasText: /Request kept as TCK-LOCAL-\d{6}; it will be sent when this computer is back online\./ }).waitFor();
+    const ticket = (await info()).tickets[0];
+    assert.deepEqual([ticket.subject, ticket.email, ticket.synced], ["[PROVIDER REQUEST] SMS: Bulk Kenya (Kenya)", "treasurer@ourchama.co.ke", false]);
+  });
+
   it("fits a phone: no sideways scroll on the screen or in the dialog", async () => {
     const phone = await session.browser.newContext({ viewport: PHONE });
     const p = await phone.newPage();

@@ -121,7 +121,8 @@ export function readIntegrations(form) {
     const value = input.value.trim();
     if (!input.dataset.secret || value) body[input.name] = value;
   }
-  for (const box of $$("[data-clear]", form)) if (box.checked) body[box.name] = true;
+  // A key typed in the same save wins over removing the old one (the program would apply both).
+  for (const box of $$("[data-clear]", form)) if (box.checked && !body[box.dataset.clear]) body[box.name] = true;
   for (const channel of CHANNELS) {
     const chosen = $(`#${idOf(channel.key, "provider")}`).value;
     body[channel.setting] = chosen;

@@ -109,6 +109,7 @@ export async function openSendMessage({ name = "", phone = "", email = "", chann
   form.elements.phone.value = phone; form.elements.email.value = email;
   form.elements.subject.value = subject; form.elements.message.value = text;
   form.elements.channel.value = channel;
+  showChannel(form);
   dialog.showModal();
   // The chosen services decide which way each channel goes; read them fresh each time.
   const info = await apiGet("/api/orvane/info");
