@@ -23,6 +23,8 @@ import sync from "./screens/sync.js";
 import about from "./screens/about.js";
 import support from "./screens/support.js";
 import { sees, startShell, onSessionChange } from "/orvane-shell.js";
+import "./lib/error-report.js";
+import { startNotificationCentre } from "./lib/notification-centre.js";
 
 // Navigation order. A screen is { id, title, icon, word?, navBadge?, group?, suiteTab?, needs?,
 // markup(), init?(root), render(state), route?(args) }: `word` lets the title follow the group's
@@ -104,6 +106,7 @@ $("#banner-retry").addEventListener("click", () => refresh());
 // Another user signing in may see other screens; the ledger is read again in their name.
 onSessionChange(() => { showAllowed(); route(false); refresh().then(ok => { if (ok) route(false); }); });
 startShell().then(() => {
+  startNotificationCentre();
   showAllowed();
   route(false);
   // Route again once the state is there, so "#reports/member/12" can open that passbook.

@@ -10,6 +10,7 @@ import { checkPhone, phoneText } from "../lib/phone.js";
 import { readNumbers } from "../lib/numbers.js";
 import { DataTable, searchField } from "../lib/table.js";
 import { state, membersById, word, normalizeMemberNo, refresh } from "../lib/store.js";
+import { messageButton, wireMessageButtons } from "../lib/send-message.js";
 
 const COLUMNS = [
   { key: "memberNo", label: "No." },
@@ -22,7 +23,7 @@ const COLUMNS = [
   { key: "maxLoanEligibleKES", label: "Loan limit", num: true, html: m => money(m.maxLoanEligibleKES) },
   { key: "shareWeightPct", label: "Share weight", num: true, html: m => pct(m.shareWeightPct) },
   { key: "projectedDividendKES", label: "Projected dividend", num: true, html: m => money(m.projectedDividendKES) },
-  { key: "actions", label: "", sortable: false, html: m => html`<button type="button" class="secondary small" data-edit="${m.id}" title="Edit details" aria-label="Edit ${m._label}">${icon("pen")}</button> <a class="button secondary small" href="#reports/member/${m.id}" title="Passbook statement" aria-label="Passbook of ${m._label}">${icon("book")}</a>` },
+  { key: "actions", label: "", sortable: false, html: m => html`<button type="button" class="secondary small" data-edit="${m.id}" title="Edit details" aria-label="Edit ${m._label}">${icon("pen")}</button> <a class="button secondary small" href="#reports/member/${m.id}" title="Passbook statement" aria-label="Passbook of ${m._label}">${icon("book")}</a> ${messageButton(m)}` },
 ];
 
 export default {
@@ -69,6 +70,7 @@ export default {
     });
     $("#member-table").addEventListener("click", e => { const b = e.target.closest("[data-edit]"); if (b) this.startEdit(Number(b.dataset.edit)); });
     this.table.bindSearch($("#member-search"));
+    wireMessageButtons($("#member-table"), id => membersById.get(id));
     const form = $("#member-form");
     $("#member-cancel").addEventListener("click", () => this.stopEdit());
     onSubmit(form, () => this.save(form));

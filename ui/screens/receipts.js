@@ -14,6 +14,7 @@ import { showReceipt } from "../lib/document.js";
 import { lookupMarkup, wireLookup } from "../lib/lookup.js";
 import { askCorrection, correctionTag, isCorrected } from "../lib/correction.js";
 import { state, membersById, word, refresh } from "../lib/store.js";
+import { offerReceiptMessage } from "../lib/send-message.js";
 
 // The amount inputs that add up to the total received.
 const AMOUNT_INPUTS = ["r-sh", "r-wf", "r-ln", "r-fn"];
@@ -117,6 +118,7 @@ export default {
     const answer = await apiPost("/api/receipt", body);
     if (!answer.ok) { formMsg(form, answer.error); return; }
     showReceipt($("#receipt-doc"), answer.data);
+    offerReceiptMessage($("#receipt-doc"), { receiptNo: answer.data.receiptNo, totalKES: total, member: membersById.get(body.memberId), groupName: state.settings.groupName });
     const mode = f.paymentMode.value;
     form.reset(); f.paymentMode.value = mode; this.member.clear(); this.total(); this.showMode();
     await refresh();
