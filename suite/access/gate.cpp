@@ -36,11 +36,14 @@ constexpr std::array<std::string_view, 8> kReadLikeWords = {
     "-view", "preview", "status", "scan", "check-update", "verify", "/api/orvane/open-url",
     "/api/orvane/notify"};
 
-// Paths whose every request changes settings.
-constexpr std::array<std::string_view, 6> kSettingsPaths = {
+// Paths whose every request changes settings. A restore from the remote vault replaces the
+// ledger exactly as a local one does, and deleting a remote copy loses a backup: both need the
+// same right as the local restore, not merely the right to post a receipt.
+constexpr std::array<std::string_view, 8> kSettingsPaths = {
     "/api/settings",           "/api/preset",
     "/api/orvane/integrations", "/api/orvane/backup/config",
-    "/api/orvane/backup/restore", "/api/orvane/backup/run-now"};
+    "/api/orvane/backup/restore", "/api/orvane/backup/run-now",
+    "/api/orvane/backup/cloud/restore", "/api/orvane/backup/cloud/delete"};
 
 constexpr std::array<std::string_view, 3> kExportPaths = {
     "/api/orvane/backup/download", "/api/export-reports", "/api/orvane/sync/export"};

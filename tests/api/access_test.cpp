@@ -287,6 +287,11 @@ TEST_F(StaffAccess, RolesAgainstTheRules) {
       {"Mary", "POST", "/api/orvane/business-profile", kRestricted},
       {"Mary", "GET", "/api/orvane/business-profile", ""},
       {"Mary", "DELETE", "/api/orvane/customers", kRestricted},
+      // A manager may post and edit, but not replace the ledger from the remote vault or
+      // delete a copy there.
+      {"Mary", "POST", "/api/orvane/backup/cloud/restore", kRestricted},
+      {"Mary", "POST", "/api/orvane/backup/cloud/delete", kRestricted},
+      {"Kamau", "POST", "/api/orvane/backup/cloud/restore", kRestricted},
       {"admin", "DELETE", "/api/orvane/customers", ""},
       {"admin", "POST", "/api/settings", ""},
   };
