@@ -27,11 +27,11 @@ import "./lib/error-report.js";
 import { startNotificationCentre } from "./lib/notification-centre.js";
 
 // Navigation order. A screen is { id, title, icon, word?, navBadge?, group?, suiteTab?, needs?,
-// markup(), init?(root), render(state), route?(args) }: `word` lets the title follow the group's
-// own words, `navBadge` is markup placed after the title in the navigation. The office screens
-// (group "office") run the program itself: who may see one is decided by the shell from its
-// `suiteTab` and `needs` (an action flag); they read their own endpoints in route(), which runs
-// each time the screen is opened.
+// beforeSignIn?, markup(), init?(root), render(state), route?(args) }: `word` lets the title
+// follow the group's own words, `navBadge` is markup placed after the title in the navigation.
+// The office screens (group "office") run the program itself: who may see one is decided by the
+// shell from its `suiteTab`, `needs` (an action flag) and `beforeSignIn`; they read their own
+// endpoints in route(), which runs each time the screen is opened.
 const SCREENS = [dashboard, members, loans, receipts, mpesa, merry, meetings, reports, settings,
   staff, backups, messages, devices, records, sync, about, support];
 const byId = new Map(SCREENS.map(s => [s.id, s]));

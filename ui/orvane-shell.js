@@ -49,11 +49,11 @@ function allows(list, name) {
 
 // True when the current user's role allows the screen: office screens by their tab and action
 // flag, ledger screens by the role's list of views. Before anyone signs in, this computer sees
-// the ledger's screens and the program's version, read-only.
+// the ledger's screens, the program's version and the screens marked `beforeSignIn`.
 export function sees(screen) {
-  if (screen.needs && !can(screen.needs)) return false;
   if (!enabled()) return true;
-  if (!user) return screen.group !== "office" || screen.suiteTab === "about";
+  if (!user) return screen.group !== "office" ? !screen.needs : screen.suiteTab === "about" || Boolean(screen.beforeSignIn);
+  if (screen.needs && !can(screen.needs)) return false;
   if (fullAccess(user)) return true;
   const g = grants(user);
   if (screen.group !== "office") return allows(g.allowedViews, screen.id);

@@ -62,7 +62,7 @@ describe("staff sign-in and what each role sees", () => {
   it("lets this computer read without signing in, and shows the sign-in screen with every active user", async () => {
     const page = session.page;
     assert.equal(await page.locator("#user-slot").innerText(), "Sign in");
-    assert.deepEqual(await navTexts(page), [...LEDGER_SCREENS.filter(s => s !== "Settings"), "Updates & about"]);
+    assert.deepEqual(await navTexts(page), [...LEDGER_SCREENS.filter(s => s !== "Settings"), "Staff & roles", "Updates & about"]);
     assert.equal(await page.locator("#receipt-form").isVisible(), false, "nothing to post with before a sign-in");
     await page.locator("#shell-sign-in").click();
     const dialog = page.locator("#signin-dialog");

@@ -62,3 +62,14 @@ export function submitBar(iconName, label) {
   return html`<div class="actions"><button type="submit" class="primary">${icon(iconName)}${label}</button></div>
           <div class="form-msg" role="alert"></div>`;
 }
+
+// The end of a form that adds a record or, while one is being edited, changes it: the submit
+// button (ids <prefix>-submit, its words in a span the screen swaps), a hidden "Cancel edit"
+// (<prefix>-cancel) and the message box.
+export function editBar(prefix, label) {
+  return html`<div class="actions">
+            <button type="submit" class="primary" id="${prefix}-submit">${icon("check")}<span>${label}</span></button>
+            <button type="button" class="secondary" id="${prefix}-cancel" hidden>Cancel edit</button>
+          </div>
+          <div class="form-msg" role="alert"></div>`;
+}

@@ -4,7 +4,7 @@ import { $, $$ } from "../lib/dom.js";
 import { html, icon, setHtml } from "../lib/html.js";
 import { money, pct } from "../lib/money.js";
 import { apiPost } from "../lib/api.js";
-import { formMsg, fieldMsg, clearFieldMsgs, onSubmit } from "../lib/forms.js";
+import { formMsg, fieldMsg, clearFieldMsgs, onSubmit, editBar } from "../lib/forms.js";
 import { confirmDialog } from "../lib/dialog.js";
 import { checkPhone, phoneText } from "../lib/phone.js";
 import { readNumbers } from "../lib/numbers.js";
@@ -49,11 +49,7 @@ export default {
             <div class="field opening"><label for="m-wf">Opening <span data-word="welfareLabel">welfare</span> (KES)</label><input id="m-wf" name="openingWelfare" autocomplete="off" inputmode="decimal"></div>
           </div>
           <p class="hint" id="member-edit-hint" hidden>The member number identifies the record and cannot be changed here; balances change only through receipts and loans.</p>
-          <div class="actions">
-            <button type="submit" class="primary" id="member-submit"><i class="fa fa-check" aria-hidden="true"></i><span>Save</span></button>
-            <button type="button" class="secondary" id="member-cancel" hidden>Cancel edit</button>
-          </div>
-          <div class="form-msg" role="alert"></div>
+          ${editBar("member", "Save")}
         </form>
       </div>
       <div class="card">

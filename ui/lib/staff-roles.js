@@ -1,0 +1,64 @@
+// Staff roles in words: the eight action flags with the names a treasurer reads, the screens a
+// role opens, the check of what a staff user may do, and the role cards of the Staff screen.
+import { html, icon } from "./html.js";
+
+// The action flags in the order the ledger keeps them, each with its name on the page.
+export const ACTION_FLAGS = [
+  ["canCreate", "Create records"],
+  ["canEdit", "Edit records"],
+  ["canDelete", "Delete records"],
+  ["canExport", "Export and download"],
+  ["canPrint", "Print"],
+  ["canViewFinancials", "See financial totals"],
+  ["canManageSettings", "Change settings"],
+  ["canManageUsers", "Manage staff"],
+];
+
+// Ledger screens a role opens: "*" for all, or one of the shell's named groups of screens.
+const VIEW_WORDS = {
+  "*": "All ledger screens",
+  "__preset_frontdesk__": "Front-desk screens",
+  "__preset_finance__": "Finance screens",
+  "0": "The dashboard only",
+};
+const TAB_WORDS = {
+  "*": "All office screens",
+  customers: "Customers",
+  hardware: "Printers & devices",
+  backups: "Backups",
+  updates: "Updates",
+  support: "Support",
+  about: "About",
+};
+
+function listInWords(items, words, none) {
+  const list = Array.isArray(items) ? items : [];
+  return list.length ? list.map(item => words[item] || item).join(", ") : none;
+}
+export const viewsInWords = views => listInWords(views, VIEW_WORDS, "No ledger screens");
+export const tabsInWords = tabs => listInWords(tabs, TAB_WORDS, "No office screens");
+
+export const isOwnerRole = role => role?.fullAccess === true || String(role?.id).toLowerCase() === "admin";
+
+// Whether the user may take actions of this kind, judged as the ledger judges it: an owner may do
+// everything, a user with their own permissions has those, anyone else has their role's.
+export function userMay(user, role, flag) {
+  if (!user || user.active === false) return false;
+  if (isOwnerRole(role) || String(user.roleId).toLowerCase() === "admin") return true;
+  const actions = user.useCustomPermissions && user.actions ? user.actions : role?.actions;
+  return actions?.[flag] === true;
+}
+
+function flagItem(role, [flag, label]) {
+  const allowed = isOwnerRole(role) || role.actions?.[flag] === true;
+  return html`<li class="${allowed ? "yes" : "no"}">${icon(allowed ? "check" : "xmark")}<span>${label}</span><span class="sr-only">${allowed ? ": allowed" : ": not allowed"}</span></li>`;
+}
+
+export function roleCard(role) {
+  return html`<article class="st-role" aria-label="${role.name}">
+    <h4>${role.name}</h4>
+    <p class="hint">${role.description}</p>
+    <dl><dt>Ledger screens</dt><dd>${viewsInWords(role.allowedViews)}</dd><dt>Office screens</dt><dd>${tabsInWords(role.allowedSuiteTabs)}</dd></dl>
+    <ul class="st-flags">${ACTION_FLAGS.map(f => flagItem(role, f))}</ul>
+  </article>`;
+}
