@@ -14,6 +14,7 @@ import { showReceipt } from "../lib/document.js";
 import { lookupMarkup, wireLookup } from "../lib/lookup.js";
 import { askCorrection, correctionTag, isCorrected } from "../lib/correction.js";
 import { state, membersById, word, refresh } from "../lib/store.js";
+import { collectMarkup, wireCollect, isGatewayReference } from "../lib/collect-payment.js";
 
 // The amount inputs that add up to the total received.
 const AMOUNT_INPUTS = ["r-sh", "r-wf", "r-ln", "r-fn"];
@@ -82,12 +83,14 @@ export default {
           ${submitBar("check", "Post receipt")}
         </form>
       </div>
+      ${collectMarkup()}
       ${lookupMarkup({ name: "receipt", title: "Receipt book", label: "Look up a receipt by number or M-Pesa code", placeholder: "CHM-2026-0001", button: "Find receipt", buttonIcon: "magnifying-glass",
         filters: searchField("receipt-search", "Search the receipt book", "Receipt number or code") })}`;
   },
   init() {
     const form = $("#receipt-form");
-    this.member = makePicker("receipt-member", { onChange: () => this.loanInfo() });
+    this.member = makePicker("receipt-member", { onChange: () => { this.loanInfo(); this.collect.memberPicked(); } });
+    this.collect = wireCollect(form, this.member);
     AMOUNT_INPUTS.forEach(id => $("#" + id).addEventListener("input", () => this.total()));
     // The payment mode stays as last chosen for the rest of the session.
     const mode = $("#r-mode"), kept = sessionStorage.getItem(MODE_KEY);
@@ -106,7 +109,7 @@ export default {
     const nums = readNumbers(form);
     if (!nums) return;
     const refCode = CASH.test(f.paymentMode.value) ? "" : f.refCode.value.trim();
-    if (MPESA.test(f.paymentMode.value) && refCode && !MPESA_CODE.test(refCode)) {
+    if (MPESA.test(f.paymentMode.value) && refCode && !MPESA_CODE.test(refCode) && !isGatewayReference(refCode)) {
       const go = await confirmDialog("Is this the M-Pesa code?", `\u201c${refCode}\u201d is not 10 letters and digits, the shape of an M-Pesa confirmation code (for example QK7ABC1234). A wrong code is kept on the receipt and blocks the real one.`, "Post with this code");
       if (!go) { f.refCode.focus(); return; }
     }
