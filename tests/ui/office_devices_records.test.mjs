@@ -74,7 +74,7 @@ describe("printers, the cash drawer and customers", () => {
     assert.equal(await choices.getByLabel("Receipt printer").inputValue(), "Thermal80");
   });
 
-  it("prints a posted receipt's 80 mm text by its number, and shows the spooler's refusal", async () => {
+  it("prints a posted receipt's 80 mm text by its number and from the receipts screen, and shows the spooler's refusal", async () => {
     const posted = await apiPost(session.ledger.url, "api/receipt", { memberId: 1, paymentMode: "Cash", refCode: "", sharesKES: 750, welfareKES: 0, loanRepayKES: 0, finesKES: 0 });
     assert.equal(posted.ok, true);
     const form = page.locator("#devices-receipt");
@@ -94,6 +94,16 @@ describe("printers, the cash drawer and customers", () => {
     await form.getByRole("button", { name: "Print 80 mm receipt" }).click();
     await form.locator(".form-msg.bad").waitFor();
     await fitsPhone(page, "devices-phone");
+
+    // The receipt opened on the receipts screen goes to the saved receipt printer.
+    await go(page, "receipts");
+    await page.getByLabel("Look up a receipt by number or M-Pesa code").fill(posted.receiptNo);
+    await page.getByRole("button", { name: "Find receipt" }).click();
+    await page.getByRole("button", { name: "Print 80 mm on the receipt printer" }).click();
+    await page.locator("#receipt-doc .form-msg").filter({ hasText: "Sent print job cleanly to Thermal80." }).waitFor();
+    assert.match(lpCalls().at(-1), /^-d Thermal80 \S+print_\d+\.txt$/);
+    assert.equal(lastJob().toString(), posted.thermal80mm.trim() + "\r\n");
+    await screenshot(page, "receipts-print-80mm-desktop");
   });
 
   it("keeps the business details and the customer list: add, refuse, edit, search, delete with confirmation", async () => {

@@ -113,16 +113,18 @@ class Collector {
     const phone = checkPhone(input.value);
     fieldMsg(input, phone.error || "");
     if (!nums || phone.error) return;
-    const m = membersById.get(this.picker.value);
-    await this.start(form, "mpesa", { amount: nums.amount ?? 0, phone: phone.phone,
-      description: m ? `${word("sharesLabel")} payment by ${m.fullName} (${m.memberNo})` : "" }, phone.phone);
+    await this.start(form, "mpesa", { amount: nums.amount ?? 0, phone: phone.phone, description: this.description() }, phone.phone);
   }
   async startCard(form) {
     const nums = readNumbers(form);
     if (!nums) return;
+    await this.start(form, "card", { amountUsd: nums.amountUsd ?? 0, openBrowser: false, description: this.description() });
+  }
+  // What the gateway shows the payer and the group's statement: who paid; the gateway's own
+  // wording when no member is chosen.
+  description() {
     const m = membersById.get(this.picker.value);
-    await this.start(form, "card", { amountUsd: nums.amountUsd ?? 0, openBrowser: false,
-      description: m ? `Payment by ${m.fullName} (${m.memberNo})` : "" });
+    return m ? `Payment by ${m.fullName} (${m.memberNo})` : "";
   }
   // Starts a payment at its gateway; a refusal shows under the form that asked, input kept.
   async start(form, way, body, phone) {

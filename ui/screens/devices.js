@@ -6,6 +6,7 @@ import { html, icon, setHtml } from "../lib/html.js";
 import { apiGet, apiPost } from "../lib/api.js";
 import { formMsg, msgBox, onSubmit, busyButton, submitBar } from "../lib/forms.js";
 import { DataTable } from "../lib/table.js";
+import { printReceiptText, showPrintAnswer } from "../lib/receipt-printer.js";
 
 const PRINTER_COLUMNS = [
   { key: "name", label: "Printer", html: p => html`<strong>${p.name}</strong>${p.isDefault ? html` <span class="tag brand">System default</span>` : ""}` },
@@ -82,8 +83,8 @@ export default {
     this.modems = new DataTable($("#devices-modems"), { columns: MODEM_COLUMNS, caption: "GSM modems", empty: "No modems found yet." });
     $("#devices-scan").addEventListener("click", e => busyButton(e.currentTarget, () => this.scan()));
     onSubmit($("#devices-choices"), () => this.saveChoices($("#devices-choices")));
-    $("#devices-test").addEventListener("click", e => busyButton(e.currentTarget, () => this.print("/api/orvane/hardware/print", {})));
-    $("#devices-drawer").addEventListener("click", e => busyButton(e.currentTarget, () => this.print("/api/orvane/hardware/cash-drawer", {})));
+    $("#devices-test").addEventListener("click", e => busyButton(e.currentTarget, () => this.print("/api/orvane/hardware/print")));
+    $("#devices-drawer").addEventListener("click", e => busyButton(e.currentTarget, () => this.print("/api/orvane/hardware/cash-drawer")));
     onSubmit($("#devices-receipt"), () => this.printReceipt($("#devices-receipt")));
   },
   // Shows the last scan and the saved choices without scanning again.
@@ -130,17 +131,16 @@ export default {
     formMsg(form, "Saved: " + (body.defaultPrinter || "the computer's default printer") + (port ? ", modem on " + port : ", no modem") + ".", "ok");
   },
   // Prints on the printer chosen in the form; the spooler's answer shows under the buttons.
-  async print(path, body, box = $("#devices-msg")) {
+  async print(path) {
+    const box = $("#devices-msg");
     msgBox(box, "");
-    const answer = await apiPost(path, { printerName: $("#devices-printer").value, ...body });
-    msgBox(box, answer.ok ? answer.data.message : answer.error, answer.ok ? "ok" : "bad");
-    return answer.ok;
+    showPrintAnswer(box, await apiPost(path, { printerName: $("#devices-printer").value }));
   },
   async printReceipt(form) {
     const no = form.elements.no.value.trim();
     const receipt = await apiGet("/api/receipt-view?no=" + encodeURIComponent(no));
     if (!receipt.ok) { formMsg(form, receipt.error); return; }
-    await this.print("/api/orvane/hardware/print", { title: "Receipt " + receipt.data.receiptNo, content: receipt.data.thermal80mm }, form.querySelector(".form-msg"));
+    showPrintAnswer(form.querySelector(".form-msg"), await printReceiptText(receipt.data, $("#devices-printer").value));
   },
   render() {},
 };

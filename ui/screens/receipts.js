@@ -15,6 +15,7 @@ import { lookupMarkup, wireLookup } from "../lib/lookup.js";
 import { askCorrection, correctionTag, isCorrected } from "../lib/correction.js";
 import { state, membersById, word, refresh } from "../lib/store.js";
 import { collectMarkup, wireCollect, isGatewayReference } from "../lib/collect-payment.js";
+import { addReceiptPrinterButton } from "../lib/receipt-printer.js";
 
 // The amount inputs that add up to the total received.
 const AMOUNT_INPUTS = ["r-sh", "r-wf", "r-ln", "r-fn"];
@@ -102,7 +103,7 @@ export default {
       rowClass: r => isCorrected(r) ? "corrected" : "" });
     $("#receipt-table").addEventListener("click", e => { const b = e.target.closest("[data-reverse]"); if (b) this.reverse(b.dataset.reverse, b); });
     this.table.bindSearch($("#receipt-search"));
-    wireLookup({ name: "receipt", path: "/api/receipt-view", key: "receipt", show: data => showReceipt($("#receipt-doc"), data), resolve: findReceiptNo });
+    wireLookup({ name: "receipt", path: "/api/receipt-view", key: "receipt", show: data => this.open(data), resolve: findReceiptNo });
   },
   async post(form) {
     const f = form.elements;
@@ -119,13 +120,18 @@ export default {
       welfareKES: nums.welfareKES ?? 0, loanRepayKES: nums.loanRepayKES ?? 0, finesKES: nums.finesKES ?? 0, notes: f.notes.value };
     const answer = await apiPost("/api/receipt", body);
     if (!answer.ok) { formMsg(form, answer.error); return; }
-    showReceipt($("#receipt-doc"), answer.data);
+    this.open(answer.data);
     const mode = f.paymentMode.value;
     form.reset(); f.paymentMode.value = mode; this.member.clear(); this.total(); this.showMode();
     await refresh();
     formMsg(form, `Receipt ${answer.data.receiptNo} posted.`, "ok");
     // The next member's payment starts at the picker.
     this.member.input.focus({ preventScroll: true });
+  },
+  // Shows a receipt with its print buttons, the receipt printer's among them.
+  open(receipt) {
+    showReceipt($("#receipt-doc"), receipt);
+    addReceiptPrinterButton($("#receipt-doc"), receipt);
   },
   // Reverses a receipt posted in error once the treasurer confirms it and gives the reason;
   // the reversal's own receipt then shows where receipts open.
@@ -139,7 +145,7 @@ export default {
     const answer = await apiPost("/api/receipt-reverse", { receiptNo, reason });
     const lookup = $("#receipt-lookup");
     if (!answer.ok) { formMsg(lookup, answer.error); return; }
-    showReceipt($("#receipt-doc"), answer.data);
+    this.open(answer.data);
     await refresh();
     formMsg(lookup, `Receipt ${receiptNo} reversed by ${answer.data.receiptNo}.`, "ok");
     $("#receipt-doc-card").scrollIntoView({ block: "start" });
