@@ -145,8 +145,11 @@ describe("printers, the cash drawer and customers", () => {
 
     for (const [query, shown] of [["0711000999", "Otieno Hardware"], ["gikomba", "Mary Akinyi"], ["a0099", "Mary Akinyi"]]) {
       await page.getByLabel("Search the customers").fill(query);
-      await page.waitForFunction(([n]) => document.querySelectorAll("#records-table tbody tr").length === n, [1]);
-      assert.match(await table.innerText(), new RegExp(shown), query);
+      // The one row left is the customer searched for.
+      await page.waitForFunction(name => {
+        const rows = document.querySelectorAll("#records-table tbody tr");
+        return rows.length === 1 && rows[0].textContent.includes(name);
+      }, shown);
     }
     await page.getByLabel("Search the customers").fill("");
     await screenshot(page, "records-desktop");
