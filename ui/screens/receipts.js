@@ -15,6 +15,8 @@ import { lookupMarkup, wireLookup } from "../lib/lookup.js";
 import { askCorrection, correctionTag, isCorrected } from "../lib/correction.js";
 import { state, membersById, word, refresh } from "../lib/store.js";
 import { offerReceiptMessage } from "../lib/send-message.js";
+import { collectMarkup, wireCollect, isGatewayReference } from "../lib/collect-payment.js";
+import { addReceiptPrinterButton } from "../lib/receipt-printer.js";
 
 // The amount inputs that add up to the total received.
 const AMOUNT_INPUTS = ["r-sh", "r-wf", "r-ln", "r-fn"];
@@ -83,12 +85,14 @@ export default {
           ${submitBar("check", "Post receipt")}
         </form>
       </div>
+      ${collectMarkup()}
       ${lookupMarkup({ name: "receipt", title: "Receipt book", label: "Look up a receipt by number or M-Pesa code", placeholder: "CHM-2026-0001", button: "Find receipt", buttonIcon: "magnifying-glass",
         filters: searchField("receipt-search", "Search the receipt book", "Receipt number or code") })}`;
   },
   init() {
     const form = $("#receipt-form");
-    this.member = makePicker("receipt-member", { onChange: () => this.loanInfo() });
+    this.member = makePicker("receipt-member", { onChange: () => { this.loanInfo(); this.collect.memberPicked(); } });
+    this.collect = wireCollect(form, this.member);
     AMOUNT_INPUTS.forEach(id => $("#" + id).addEventListener("input", () => this.total()));
     // The payment mode stays as last chosen for the rest of the session.
     const mode = $("#r-mode"), kept = sessionStorage.getItem(MODE_KEY);
@@ -100,14 +104,14 @@ export default {
       rowClass: r => isCorrected(r) ? "corrected" : "" });
     $("#receipt-table").addEventListener("click", e => { const b = e.target.closest("[data-reverse]"); if (b) this.reverse(b.dataset.reverse, b); });
     this.table.bindSearch($("#receipt-search"));
-    wireLookup({ name: "receipt", path: "/api/receipt-view", key: "receipt", show: data => showReceipt($("#receipt-doc"), data), resolve: findReceiptNo });
+    wireLookup({ name: "receipt", path: "/api/receipt-view", key: "receipt", show: data => this.open(data), resolve: findReceiptNo });
   },
   async post(form) {
     const f = form.elements;
     const nums = readNumbers(form);
     if (!nums) return;
     const refCode = CASH.test(f.paymentMode.value) ? "" : f.refCode.value.trim();
-    if (MPESA.test(f.paymentMode.value) && refCode && !MPESA_CODE.test(refCode)) {
+    if (MPESA.test(f.paymentMode.value) && refCode && !MPESA_CODE.test(refCode) && !isGatewayReference(refCode)) {
       const go = await confirmDialog("Is this the M-Pesa code?", `\u201c${refCode}\u201d is not 10 letters and digits, the shape of an M-Pesa confirmation code (for example QK7ABC1234). A wrong code is kept on the receipt and blocks the real one.`, "Post with this code");
       if (!go) { f.refCode.focus(); return; }
     }
@@ -117,7 +121,7 @@ export default {
       welfareKES: nums.welfareKES ?? 0, loanRepayKES: nums.loanRepayKES ?? 0, finesKES: nums.finesKES ?? 0, notes: f.notes.value };
     const answer = await apiPost("/api/receipt", body);
     if (!answer.ok) { formMsg(form, answer.error); return; }
-    showReceipt($("#receipt-doc"), answer.data);
+    this.open(answer.data);
     offerReceiptMessage($("#receipt-doc"), { receiptNo: answer.data.receiptNo, totalKES: total, member: membersById.get(body.memberId), groupName: state.settings.groupName });
     const mode = f.paymentMode.value;
     form.reset(); f.paymentMode.value = mode; this.member.clear(); this.total(); this.showMode();
@@ -125,6 +129,11 @@ export default {
     formMsg(form, `Receipt ${answer.data.receiptNo} posted.`, "ok");
     // The next member's payment starts at the picker.
     this.member.input.focus({ preventScroll: true });
+  },
+  // Shows a receipt with its print buttons, the receipt printer's among them.
+  open(receipt) {
+    showReceipt($("#receipt-doc"), receipt);
+    addReceiptPrinterButton($("#receipt-doc"), receipt);
   },
   // Reverses a receipt posted in error once the treasurer confirms it and gives the reason;
   // the reversal's own receipt then shows where receipts open.
@@ -138,7 +147,7 @@ export default {
     const answer = await apiPost("/api/receipt-reverse", { receiptNo, reason });
     const lookup = $("#receipt-lookup");
     if (!answer.ok) { formMsg(lookup, answer.error); return; }
-    showReceipt($("#receipt-doc"), answer.data);
+    this.open(answer.data);
     await refresh();
     formMsg(lookup, `Receipt ${receiptNo} reversed by ${answer.data.receiptNo}.`, "ok");
     $("#receipt-doc-card").scrollIntoView({ block: "start" });
