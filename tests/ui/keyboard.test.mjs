@@ -4,7 +4,8 @@ import { describe, it, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { startLedger, launchBrowser, openPage, go, apiPost, DESKTOP } from "./support.mjs";
 
-const SCREENS = ["dashboard", "members", "loans", "receipts", "mpesa", "merry", "meetings", "reports", "settings"];
+const SCREENS = ["dashboard", "members", "loans", "receipts", "mpesa", "merry", "meetings", "reports", "settings",
+  "staff", "backups", "messages", "devices", "records", "sync", "about", "support"];
 
 describe("keyboard and labels", () => {
   let ledger, browser, page;
@@ -29,13 +30,15 @@ describe("keyboard and labels", () => {
     return { text: (el.innerText || el.getAttribute("aria-label") || "").trim(), tag: el.tagName, id: el.id, outline: style.outlineStyle, outlineWidth: parseFloat(style.outlineWidth) };
   });
 
-  it("gives every form control on every screen a label", async () => {
+  it("gives every form control and button on every screen a label", async () => {
     for (const screen of SCREENS) {
       await go(page, screen);
-      const unlabelled = await page.evaluate(name => [...document.querySelectorAll(`#screen-${name} input, #screen-${name} select, #screen-${name} textarea`)]
+      await page.waitForLoadState("networkidle");
+      const unlabelled = await page.evaluate(name => [...document.querySelectorAll(`#screen-${name} :is(input, select, textarea, button)`)]
         .filter(el => el.type !== "hidden" && el.offsetParent !== null)
-        .filter(el => !(el.labels && el.labels.length && el.labels[0].textContent.trim()) && !el.getAttribute("aria-label"))
-        .map(el => el.id || el.name), screen);
+        .filter(el => !(el.labels && el.labels.length && el.labels[0].textContent.trim()) && !el.getAttribute("aria-label")
+          && !(el.tagName === "BUTTON" && el.textContent.trim()))
+        .map(el => el.id || el.name || el.outerHTML.slice(0, 80)), screen);
       assert.deepEqual(unlabelled, [], `unlabelled controls on ${screen}`);
     }
   });

@@ -3,10 +3,11 @@
 // least 44 pixels.
 import { describe, it, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { openLedger, go, apiPost, apiState, screenshot, PHONE } from "./support.mjs";
+import { openLedger, go, apiPost, apiState, screenshot, DESKTOP, PHONE } from "./support.mjs";
 
 const LAPTOP = { width: 1366, height: 768 };
 const LIST_SCREENS = ["members", "loans", "receipts", "mpesa", "merry", "meetings"];
+const OFFICE_SCREENS = ["staff", "backups", "messages", "devices", "records", "sync", "about", "support"];
 
 // A register with long names, large amounts and one of everything, as a working group has.
 async function seed(url) {
@@ -21,6 +22,26 @@ async function seed(url) {
   await post("api/meeting-fine", { memberId: ids[2], entryKind: "Welfare Payout - Bereavement support for the family", amountKES: 150000, notes: "Paid at the graveside after the service, in cash, by the treasurer" });
   await post("api/merry-round", { cycleName: "2026 Rotational Cycle", turnNo: 1, payoutDate: "2026-03-01", memberId: ids[0], potAmountKES: 1200000, status: "Scheduled", notes: "First turn of the year" });
   await post("api/import-mpesa", { csvContent: "QK2BBB0002,2026-03-01 10:02:00,0799888777,JANE WANJIKU STRANGER-MUTHONI,XYZ999-UNKNOWN-REF,1234567.89\r\n" });
+}
+
+// What breaks a screen on a phone: sideways scroll, touch targets under 44 px, row buttons past
+// the edge, and table headers left showing where the rows are cards.
+function phoneFindings(p, screen) {
+  return p.evaluate(({ name, width }) => {
+    const visible = el => el.getClientRects().length > 0 && getComputedStyle(el).visibility !== "hidden";
+    const section = document.querySelector(`#screen-${name}`);
+    const targets = [...section.querySelectorAll("button, a, input, select"), document.querySelector("#menu-toggle")]
+      .filter(el => visible(el) && !(el.type === "radio" && el.closest("label")) && !(el.type === "checkbox" && el.closest("label")) && !el.closest(".sr-only")
+        // A link inside a sentence is read, not tapped at speed; it may stay the text's size.
+        && !(el.tagName === "A" && el.closest("p")));
+    return {
+      sideways: document.documentElement.scrollWidth - document.documentElement.clientWidth,
+      small: targets.map(el => [el.id || el.innerText.trim() || el.getAttribute("aria-label"), el.getBoundingClientRect()])
+        .filter(([, r]) => r.height < 44 || r.width < 44).map(([n, r]) => `${n} ${Math.round(r.width)}x${Math.round(r.height)}`),
+      offscreen: [...section.querySelectorAll("tbody button, tbody a")].filter(el => el.getBoundingClientRect().right > width).length,
+      headers: [...section.querySelectorAll("table.data thead")].filter(visible).length,
+    };
+  }, { name: screen, width: PHONE.width });
 }
 
 describe("layout on a laptop and a phone", () => {
@@ -61,19 +82,7 @@ describe("layout on a laptop and a phone", () => {
 
       for (const screen of LIST_SCREENS) {
         await go(p, screen);
-        const found = await p.evaluate(({ name, width }) => {
-          const visible = el => el.getClientRects().length > 0 && getComputedStyle(el).visibility !== "hidden";
-          const section = document.querySelector(`#screen-${name}`);
-          const targets = [...section.querySelectorAll("button, a, input, select"), document.querySelector("#menu-toggle")]
-            .filter(el => visible(el) && !(el.type === "radio" && el.closest("label")) && !el.closest(".sr-only"));
-          return {
-            sideways: document.documentElement.scrollWidth - document.documentElement.clientWidth,
-            small: targets.map(el => [el.id || el.innerText.trim() || el.getAttribute("aria-label"), el.getBoundingClientRect()])
-              .filter(([, r]) => r.height < 44 || r.width < 44).map(([n, r]) => `${n} ${Math.round(r.width)}x${Math.round(r.height)}`),
-            offscreen: [...section.querySelectorAll("tbody button, tbody a")].filter(el => el.getBoundingClientRect().right > width).length,
-            headers: [...section.querySelectorAll("table.data thead")].filter(visible).length,
-          };
-        }, { name: screen, width: PHONE.width });
+        const found = await phoneFindings(p, screen);
         assert.deepEqual(found, { sideways: 0, small: [], offscreen: 0, headers: 0 }, screen);
         await p.evaluate(() => window.scrollTo(0, 0));
         await screenshot(p, `${screen}-cards-390x844`);
@@ -88,6 +97,24 @@ describe("layout on a laptop and a phone", () => {
       await screenshot(p, "receipt-390x844");
     } finally {
       await phone.close();
+    }
+  });
+
+  it("fits every office screen on a 1360-pixel desktop and on a phone, with 44 px touch targets", async () => {
+    for (const [viewport, size] of [[DESKTOP, "1360x850"], [PHONE, "390x844"]]) {
+      const context = await session.browser.newContext({ viewport });
+      const p = await context.newPage();
+      try {
+        await p.goto(session.ledger.url);
+        await p.locator("#kpis .kpi").first().waitFor();
+        for (const screen of OFFICE_SCREENS) {
+          await go(p, screen);
+          await p.waitForLoadState("networkidle");
+          if (viewport === PHONE) assert.deepEqual(await phoneFindings(p, screen), { sideways: 0, small: [], offscreen: 0, headers: 0 }, screen);
+          else assert.equal(await p.evaluate(() => document.documentElement.scrollWidth - document.documentElement.clientWidth), 0, screen);
+          await screenshot(p, `office-${screen}-${size}`);
+        }
+      } finally { await context.close(); }
     }
   });
 });
