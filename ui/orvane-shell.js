@@ -113,6 +113,7 @@ function announce() {
 // Locks after "autoLockMinutes" without a key press, click or touch while someone is signed in.
 function armAutoLock() {
   clearTimeout(lockTimer);
+  lockTimer = 0;
   const minutes = Number(config?.autoLockMinutes) || 0;
   if (!enabled() || !user || minutes <= 0) return;
   lockTimer = setTimeout(() => lock(), minutes * 60000);
@@ -121,7 +122,7 @@ for (const kind of ACTIVITY) document.addEventListener(kind, () => { if (lockTim
 
 // Signs the user out on the server (which notes it in the audit log) and shows the sign-in
 // screen over a hidden page until someone signs in again.
-export async function lock() {
+async function lock() {
   clearTimeout(lockTimer); lockTimer = 0;
   const token = currentSessionToken();
   keepToken("");

@@ -147,7 +147,7 @@ describe("staff sign-in and what each role sees", () => {
     await page.locator("#shell-lock").click();
     const dialog = page.locator("#signin-dialog");
     await dialog.waitFor();
-    await page.keyboard.press("Escape");
+    for (let i = 0; i < 3; i++) await page.keyboard.press("Escape");
     assert.equal(await dialog.isVisible(), true, "a locked page needs a sign-in");
     assert.equal(await page.locator("#main").evaluate(el => getComputedStyle(el).visibility), "hidden");
     assert.equal(await dialog.getByRole("button", { name: "Not now" }).count(), 0);

@@ -95,7 +95,12 @@ export function signInDialog({ config, reason, required, signIn }) {
       dialog.close("signed-in");
     });
     dialog.addEventListener("cancel", e => { if (required) e.preventDefault(); });
-    dialog.addEventListener("close", () => resolve(dialog.returnValue === "signed-in"), { once: true });
+    // The browser closes a dialog anyway on a second Escape in a row; a required sign-in then
+    // simply opens again.
+    dialog.addEventListener("close", () => {
+      if (required && dialog.returnValue !== "signed-in") { dialog.showModal(); return; }
+      resolve(dialog.returnValue === "signed-in");
+    });
     dialog.returnValue = "";
     dialog.showModal();
     const first = users.length === 1 ? null : $(".user-choice", dialog);
