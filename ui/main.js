@@ -58,7 +58,8 @@ function buildScreens() {
   for (const s of SCREENS) s.init?.($("#screen-" + s.id));
 }
 
-function renderCurrent() { if (state) current.render(state); }
+// A screen's render may return a promise: its register fetching the page on show.
+function renderCurrent() { return state ? current.render(state) : undefined; }
 
 // Each screen has its own title, so tabs, history and bookmarks tell the screens apart.
 function showTitle() {
@@ -96,7 +97,7 @@ $("#nav-side").addEventListener("click", e => { if (e.target.closest("a")) openM
 document.addEventListener("keydown", e => { if (e.key === "Escape" && $("#nav-side").classList.contains("open")) { openMenu(false); $("#menu-toggle").focus(); } });
 
 watchState({
-  loaded(loaded) { $("#banner").hidden = true; applyBranding(loaded); renderCurrent(); showTitle(); },
+  loaded(loaded) { $("#banner").hidden = true; applyBranding(loaded); showTitle(); return renderCurrent(); },
   failed(message) { $("#banner-text").textContent = message; $("#banner").hidden = false; },
 });
 

@@ -147,8 +147,12 @@ describe("staff sign-in and what each role sees", () => {
     await page.locator("#shell-lock").click();
     const dialog = page.locator("#signin-dialog");
     await dialog.waitFor();
+    // Chromium closes a dialog on a repeated Escape whatever the page says; it comes back.
     for (let i = 0; i < 3; i++) await page.keyboard.press("Escape");
-    assert.equal(await dialog.isVisible(), true, "a locked page needs a sign-in");
+    await page.evaluate(() => document.querySelector("#signin-dialog").close());
+    await page.waitForTimeout(200);
+    await dialog.waitFor();
+    assert.equal(await page.locator("#signin-dialog[open]").count(), 1, "a locked page needs a sign-in");
     assert.equal(await page.locator("#main").evaluate(el => getComputedStyle(el).visibility), "hidden");
     assert.equal(await dialog.getByRole("button", { name: "Not now" }).count(), 0);
     assert.equal((await config(ledger.url)).auditLog[0].event, "Signed out / locked workstation");

@@ -13,7 +13,8 @@ export function word(key) { return (state && state.settings && state.settings[ke
 export function normalizeMemberNo(text) { return String(text).trim().toUpperCase().replace(/[# ]/g, ""); }
 
 const watchers = [];
-// loaded(state) runs after every successful load, failed(message) when a load fails.
+// loaded(state) runs after every successful load (a promise it returns is awaited: a screen's
+// register fetching its page), failed(message) when a load fails.
 export function watchState(watcher) { watchers.push(watcher); }
 
 let loadSeq = 0;
@@ -34,6 +35,7 @@ export async function refresh() {
     m._label = m.fullName + " (" + m.memberNo + ")";
     membersById.set(m.id, m);
   }
-  for (const w of watchers) w.loaded?.(state);
+  // A change is reported once the screen's register shows it, not a moment before.
+  await Promise.all(watchers.map(w => w.loaded?.(state)));
   return true;
 }

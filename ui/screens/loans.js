@@ -121,8 +121,8 @@ export default {
   },
   render(state) {
     $("#l-rate").placeholder = `${state.settings.defaultMonthlyRatePct} (group default)`;
-    this.table.reload();
     this.guidance();
+    return this.table.reload();
   },
   guidance() {
     const out = $("#loan-guidance");

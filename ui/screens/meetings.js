@@ -138,5 +138,7 @@ export default {
       `The ${fund} ${kit.overdrawn ? "is already o" + kittyText(kit).slice(1) : "holds " + kittyText(kit)}. Paying ${kes(amount)} leaves it overdrawn by ${kit.atLeast || kit.unsure ? "at least " : ""}${kes(amount - kit.balance)}.`, "Record the payout");
   },
   render(state) {
-    $("#f-kitty").textContent = kittyText(kitty(state)); this.table.reload(); },
+    $("#f-kitty").textContent = kittyText(kitty(state));
+    return this.table.reload();
+  },
 };

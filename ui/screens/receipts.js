@@ -176,7 +176,7 @@ export default {
     $("#r-total").textContent = "Total received: " + kes(t);
   },
   render() {
-    this.table.reload();
     this.loanInfo();
+    return this.table.reload();
   },
 };
