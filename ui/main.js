@@ -71,6 +71,7 @@ function showTitle() {
 // open the first screen that is allowed.
 function showAllowed() {
   for (const s of SCREENS) $(`nav.side a[data-screen="${s.id}"]`).parentElement.hidden = !sees(s);
+  $("nav.side .nav-group").hidden = !SCREENS.some(s => s.group === "office" && sees(s));
 }
 
 function route(focus) {

@@ -11,8 +11,8 @@
 import { apiGet, apiPost, currentSessionToken, setSessionToken, whenSignInNeeded } from "/ui/lib/api.js";
 import { html, icon, setHtml } from "/ui/lib/html.js";
 import { signInDialog } from "/ui/lib/sign-in.js";
+import { ACTION_FLAGS, isOwnerRole, userMay } from "/ui/lib/staff-roles.js";
 
-const FLAGS = ["canCreate", "canEdit", "canDelete", "canExport", "canPrint", "canViewFinancials", "canManageSettings", "canManageUsers"];
 // The ledger screens behind the role presets of the built-in roles.
 const VIEW_PRESETS = {
   "__preset_frontdesk__": ["dashboard", "members", "receipts", "mpesa", "merry", "meetings"],
@@ -31,16 +31,12 @@ const sessionWatchers = [];
 
 const enabled = () => Boolean(config?.enabled);
 const roleOf = u => (config?.roles || []).find(r => String(r.id).toLowerCase() === String(u.roleId).toLowerCase());
-const fullAccess = u => String(u.roleId).toLowerCase() === "admin" || Boolean(roleOf(u)?.fullAccess);
-// The user's own lists and flags when they have custom permissions, else their role's.
+const fullAccess = u => String(u.roleId).toLowerCase() === "admin" || isOwnerRole(roleOf(u));
+// The user's own lists of screens when they have custom permissions, else their role's.
 const grants = u => (u.useCustomPermissions ? u : roleOf(u)) || {};
 
 // True when the current user may take actions of this kind (an action flag of the role).
-export function can(flag) {
-  if (!enabled()) return true;
-  if (!user) return false;
-  return fullAccess(user) || Boolean(grants(user).actions?.[flag]);
-}
+export function can(flag) { return !enabled() || userMay(user, user && roleOf(user), flag); }
 
 function allows(list, name) {
   const entries = Array.isArray(list) ? list : [];
@@ -82,7 +78,7 @@ async function loadConfig() {
 }
 
 function markFlags() {
-  for (const flag of FLAGS) document.documentElement.classList.toggle("lacks-" + flag, !can(flag));
+  for (const [flag] of ACTION_FLAGS) document.documentElement.classList.toggle("lacks-" + flag, !can(flag));
 }
 
 function drawUserBar() {

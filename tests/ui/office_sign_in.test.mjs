@@ -130,6 +130,7 @@ describe("staff sign-in and what each role sees", () => {
       await signIn(page, "Victor Otieno", "1357");
       await page.locator("#shell-who").filter({ hasText: "Victor Otieno" }).waitFor();
       assert.deepEqual(await navTexts(page), ["Dashboard"]);
+      assert.equal(await page.locator("nav.side .nav-group").isVisible(), false, "no empty Office heading");
       assert.equal(await page.locator("#screen-receipts").isVisible(), false, "the receipt book closes when the viewer signs in");
       await page.locator("#kpis .kpi").first().waitFor();
       assert.match(await page.locator("#kpis").innerText(), /KES 5,700\.00/, "the shares after the cashier's receipt");

@@ -16,9 +16,8 @@ export function currentSessionToken() { return sessionToken; }
 // Called (once per refused request) when the gate answers that someone must sign in.
 export function whenSignInNeeded(handler) { signInNeeded = handler; }
 
-// The address with the session token added: for requests, and for links the browser follows
-// itself (downloads).
-export function withToken(path) {
+// The address with the session token added.
+function withToken(path) {
   if (!sessionToken || !String(path).startsWith("/api/")) return path;
   return path + (path.includes("?") ? "&" : "?") + "_orv_tok=" + encodeURIComponent(sessionToken);
 }

@@ -40,7 +40,8 @@ export const tabsInWords = tabs => listInWords(tabs, TAB_WORDS, "No office scree
 
 export const isOwnerRole = role => role?.fullAccess === true || String(role?.id).toLowerCase() === "admin";
 
-// Whether the user may take actions of this kind, judged as the ledger judges it: an owner may do
+// Whether the user may take actions of this kind, judged as the ledger judges it (the one place
+// the page judges it; the shell asks here): an owner may do
 // everything, a user with their own permissions has those, anyone else has their role's.
 export function userMay(user, role, flag) {
   if (!user || user.active === false) return false;

@@ -11,6 +11,7 @@ import { makePicker } from "../lib/picker.js";
 import { showReceipt } from "../lib/document.js";
 import { phoneText } from "../lib/phone.js";
 import { state, refresh, watchState } from "../lib/store.js";
+import { saveFile } from "../lib/save-file.js";
 
 const TEMPLATE_HEADER = "ReceiptNo,CompletionTime,SenderPhone,SenderName,AccountReference(MemberNo_or_MemberNo-LOAN),PaidInKES";
 
@@ -36,10 +37,7 @@ function showParkedCount(state) {
 }
 
 function downloadTemplate() {
-  const url = URL.createObjectURL(new Blob([TEMPLATE_HEADER + "\r\n"], { type: "text/csv" }));
-  const a = document.createElement("a");
-  a.href = url; a.download = "chama_mpesa_template.csv"; document.body.appendChild(a); a.click(); a.remove();
-  setTimeout(() => URL.revokeObjectURL(url), 1000);
+  saveFile("chama_mpesa_template.csv", new Blob([TEMPLATE_HEADER + "\r\n"], { type: "text/csv" }));
 }
 
 export default {

@@ -9,8 +9,8 @@ import { apiGet, apiPost, currentSessionToken } from "../lib/api.js";
 import { formMsg, fieldMsg, clearFieldMsgs, msgBox, onSubmit, submitBar, editBar } from "../lib/forms.js";
 import { confirmDialog } from "../lib/dialog.js";
 import { DataTable, searchField, stamp } from "../lib/table.js";
-import { ACTION_FLAGS, isOwnerRole, roleCard, userMay } from "../lib/staff-roles.js";
-import { useSession } from "/orvane-shell.js";
+import { ACTION_FLAGS, isOwnerRole, roleCard } from "../lib/staff-roles.js";
+import { can, useSession } from "/orvane-shell.js";
 
 const PIN_FORMAT = /^\d{4,8}$/;
 const MAX_LOCK_MINUTES = 1440;
@@ -151,12 +151,6 @@ export default {
     return html`<span class="st-row-actions"><button type="button" class="secondary small" data-edit="${u.id}" aria-label="Edit ${u.name}">${icon("pen")}Edit</button>\
 <button type="button" class="secondary small" data-toggle="${u.id}" aria-label="${label} ${u.name}">${icon(u.active === false ? "user-check" : "user-slash")}${label}</button></span>`;
   },
-  // Whether the person at the page may save staff changes without an administrator's PIN.
-  mayManageStaff() {
-    const c = this.config, me = c.currentUser && this.user(c.currentUser.id);
-    return !c.enabled || userMay(me, me && this.role(me.roleId), "canManageUsers");
-  },
-
   // Draws the configuration the ledger answered with.
   show(config) {
     this.config = config;
@@ -168,7 +162,8 @@ export default {
     state.textContent = config.enabled ? "On" : "Off";
     state.className = "tag " + (config.enabled ? "ok" : "muted");
     $("#st-pin-warning").hidden = config.users.some(u => isOwner(u) && u.hasPin);
-    for (const field of $$(".st-admin-pin")) field.hidden = this.mayManageStaff();
+    // Without the right to manage staff, a save needs an administrator's PIN.
+    for (const field of $$(".st-admin-pin")) field.hidden = can("canManageUsers");
 
     const select = $("#st-u-role"), chosen = select.value;
     setHtml(select, html`${config.roles.map(r => html`<option value="${r.id}">${r.name}</option>`)}`);
