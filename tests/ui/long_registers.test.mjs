@@ -49,8 +49,10 @@ describe("registers longer than the state document", () => {
 
   it("searches the whole receipt book, not just the latest page", async () => {
     await page.locator("#receipt-search").fill("qkx0000007");
-    await page.locator("#receipt-table tbody tr", { hasText: "CHM-2025-0007" }).waitFor();
+    // The last page already holds CHM-2025-0007, so wait for the count, not the row.
+    await pager("receipt").getByText("1 shown").waitFor();
     assert.equal(await page.locator("#receipt-table tbody tr").count(), 1);
+    assert.equal(await firstCell("receipt").innerText(), "CHM-2025-0007");
     await page.locator("#receipt-search").fill("no such code");
     await page.locator("#receipt-table td.empty", { hasText: "No match for \u201cno such code\u201d." }).waitFor();
     await page.locator("#receipt-search").fill("");
