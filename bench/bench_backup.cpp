@@ -153,7 +153,11 @@ int main(int argc, char** argv) {
   tandaro::bench::PrintRow(BenchRow{"restore of the ledger (RestoreBackup)",
                                     tandaro::bench::Median(oursRestore),
                                     tandaro::bench::Median(rawRestore), "ms", false, "<=2"});
-  std::printf("peak memory above resident: backup %.1fx, restore %.1fx the database (%.1f MB)\n",
-              backupPeak / dbSize, restorePeak / dbSize, dbSize / 1e6);
+  // Peak memory above what the process held before, against the database's size (the ratio is
+  // the multiple of the database that a backup or restore needs).
+  tandaro::bench::PrintRow(BenchRow{"backup peak memory vs database size", backupPeak / 1e6,
+                                    dbSize / 1e6, "MB", false, "<=6"});
+  tandaro::bench::PrintRow(BenchRow{"restore peak memory vs database size", restorePeak / 1e6,
+                                    dbSize / 1e6, "MB", false, "<=6"});
   return 0;
 }

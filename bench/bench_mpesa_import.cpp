@@ -1,7 +1,9 @@
 // M-Pesa statement import: a generated statement (half the lines matching members by number, a
 // quarter by phone, a quarter unmatched) into a ledger of 5,000 members, next to a raw SQLite
-// baseline that runs the same statements per line with one commit per line. Also reports the
-// import's peak memory (the process's peak resident size is reset just before the import).
+// baseline that runs the same statements per line with one commit per line (both with the
+// program's synchronous=FULL), and next to the import into the ledger opened with
+// synchronous=NORMAL. Also reports the import's peak memory (the process's peak resident size is
+// reset just before the import).
 //
 // Usage: bench_mpesa_import [lines=10000] [members=5000]
 #include <sqlite3.h>
@@ -204,15 +206,17 @@ int main(int argc, char** argv) {
   const std::string seed = dir + "/seed.sqlite3";
   Seed(seed, members);
 
-  double oursSec = 0, rawSec = 0;
+  double oursSec = 0, rawSec = 0, normalSec = 0;
   long oursLines = 0, rawLines = 0, peakKb = 0, baseKb = 0;
   for (int round = 0; round < 2; ++round) {
     const std::string csv = dir + "/statement" + std::to_string(round) + ".csv";
     WriteStatement(csv, lines, members, "R" + std::to_string(round) + "Q");
     const std::string ours = dir + "/ours" + std::to_string(round) + ".sqlite3";
     const std::string raw = dir + "/raw" + std::to_string(round) + ".sqlite3";
+    const std::string normal = dir + "/normal" + std::to_string(round) + ".sqlite3";
     std::filesystem::copy_file(seed, ours);
     std::filesystem::copy_file(seed, raw);
+    std::filesystem::copy_file(seed, normal);
     auto runOurs = [&] {
       TChamaDB db(ours);
       int64_t m = 0, u = 0, d = 0;
@@ -228,6 +232,14 @@ int main(int argc, char** argv) {
                                   static_cast<long long>(m), static_cast<long long>(u),
                                   static_cast<long long>(d));
     };
+    auto runNormal = [&] {
+      TChamaDB db(normal, TChamaDB::Durability::kNormal);
+      int64_t m = 0, u = 0, d = 0;
+      std::string msg;
+      const auto t0 = Clock::now();
+      if (!db.ImportMpesaCsv(csv, m, u, d, msg)) throw std::runtime_error(msg);
+      normalSec += std::chrono::duration<double>(Clock::now() - t0).count();
+    };
     auto runRaw = [&] {
       Raw r(raw);
       long m = 0, u = 0;
@@ -236,15 +248,19 @@ int main(int argc, char** argv) {
       rawSec += std::chrono::duration<double>(Clock::now() - t0).count();
       rawLines += lines;
     };
-    if (round == 0) { runOurs(); runRaw(); } else { runRaw(); runOurs(); }
+    if (round == 0) { runOurs(); runRaw(); runNormal(); } else { runNormal(); runRaw(); runOurs(); }
   }
   const double ours = static_cast<double>(oursLines) / oursSec;
   const double raw = static_cast<double>(rawLines) / rawSec;
+  const double normalRate = static_cast<double>(oursLines) / normalSec;
   std::printf("ImportMpesaCsv:                %8.0f lines/s  (%d lines x 2, %d members)\n", ours,
               lines, members);
   std::printf("raw sqlite3, per-line commit:  %8.0f lines/s\n", raw);
+  std::printf("ImportMpesaCsv, synchronous=NORMAL: %8.0f lines/s\n", normalRate);
   tandaro::bench::PrintRow({"M-Pesa import vs raw per-line commits", ours, raw, "lines/s", true,
                             ">=0.70"});
+  tandaro::bench::PrintRow({"M-Pesa import synchronous=FULL vs NORMAL", ours, normalRate,
+                            "lines/s", true, ">=0.33"});
   std::printf("peak resident memory during the import: %ld KiB (%ld KiB before it)\n", peakKb,
               baseKb);
   std::filesystem::remove_all(dir);

@@ -1,7 +1,9 @@
 // PostReceipt throughput in-process, next to the same statements run through the raw SQLite C
 // API with cached prepared statements on a copy of the same ledger (same pragmas, one write
-// transaction per receipt, the receipt read back after each commit). Rounds alternate between
-// the two so that drift of the machine hits both alike.
+// transaction per receipt, the receipt read back after each commit), and next to the ledger
+// opened with synchronous=NORMAL (commits not flushed to the disk one by one), which shows what
+// the program's synchronous=FULL costs. Rounds rotate the order so that drift of the machine
+// hits all alike.
 //
 // Usage: bench_post_receipt [receipts_per_round=4000] [rounds=4]
 #include <sqlite3.h>
@@ -10,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -186,27 +189,31 @@ int main(int argc, char** argv) {
   const int rounds = argc > 2 ? std::atoi(argv[2]) : 4;
   char tmpl[] = "/tmp/tandaro-bench-XXXXXX";
   const std::string dir = mkdtemp(tmpl);
-  const std::string oursPath = dir + "/ours.sqlite3", rawPath = dir + "/raw.sqlite3";
+  const std::string oursPath = dir + "/ours.sqlite3", rawPath = dir + "/raw.sqlite3",
+                    normalPath = dir + "/normal.sqlite3";
   Seed(oursPath);
   std::filesystem::copy_file(oursPath, rawPath);
+  std::filesystem::copy_file(oursPath, normalPath);
 
-  double oursSec = 0, rawSec = 0;
-  long oursN = 0, rawN = 0;
+  double oursSec = 0, rawSec = 0, normalSec = 0;
+  long oursN = 0, rawN = 0, normalN = 0;
   {
     TChamaDB db(oursPath);
+    TChamaDB normal(normalPath, TChamaDB::Durability::kNormal);
     Raw raw(rawPath);
     for (int r = 0; r < rounds; ++r) {
       const std::vector<Payment> pays = MakePayments(r, perRound);
-      auto runOurs = [&] {
+      auto post = [&](TChamaDB& ledger, double& seconds, long& count) {
         const auto t0 = Clock::now();
         for (const Payment& p : pays) {
           TChamaReceiptRecord rec;
           std::string msg;
-          if (!db.PostReceipt(p.member, "M-Pesa", p.code, p.shares, 0, p.loan, 0, "bench", rec, msg))
+          if (!ledger.PostReceipt(p.member, "M-Pesa", p.code, p.shares, 0, p.loan, 0, "bench", rec,
+                                  msg))
             throw std::runtime_error(msg);
         }
-        oursSec += std::chrono::duration<double>(Clock::now() - t0).count();
-        oursN += static_cast<long>(pays.size());
+        seconds += std::chrono::duration<double>(Clock::now() - t0).count();
+        count += static_cast<long>(pays.size());
       };
       auto runRaw = [&] {
         const auto t0 = Clock::now();
@@ -215,21 +222,21 @@ int main(int argc, char** argv) {
         rawSec += std::chrono::duration<double>(Clock::now() - t0).count();
         rawN += static_cast<long>(pays.size());
       };
-      if (r % 2 == 0) {
-        runOurs();
-        runRaw();
-      } else {
-        runRaw();
-        runOurs();
-      }
+      const std::function<void()> runs[] = {[&] { post(db, oursSec, oursN); }, runRaw,
+                                            [&] { post(normal, normalSec, normalN); }};
+      for (int i = 0; i < 3; ++i) runs[(r + i) % 3]();
     }
   }
   const double ours = static_cast<double>(oursN) / oursSec;
   const double rawRate = static_cast<double>(rawN) / rawSec;
+  const double normalRate = static_cast<double>(normalN) / normalSec;
   std::printf("PostReceipt (TChamaDB):      %8.0f receipts/s  (%ld receipts)\n", ours, oursN);
   std::printf("raw sqlite3, same statements: %8.0f receipts/s  (%ld receipts)\n", rawRate, rawN);
+  std::printf("PostReceipt, synchronous=NORMAL: %8.0f receipts/s\n", normalRate);
   tandaro::bench::PrintRow({"PostReceipt in-process vs raw SQLite, same statements", ours,
                             rawRate, "receipts/s", true, ">=0.80"});
+  tandaro::bench::PrintRow({"PostReceipt synchronous=FULL vs NORMAL (FULL >= 200/s)", ours,
+                            normalRate, "receipts/s", true, "-"});
   std::filesystem::remove_all(dir);
   return 0;
 }

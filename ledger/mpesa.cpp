@@ -1,6 +1,8 @@
 // M-Pesa statement import and matching: posting statement payments to members by account
 // reference or phone, parking the rest, assigning parked payments later, and the template file.
 
+#include <optional>
+
 #include "base/text_util.h"
 #include "ledger/money_tolerance.h"
 #include "ledger/mpesa_csv.h"
@@ -56,6 +58,28 @@ std::string MemberNoFromAccount(const std::string& account) {
 
 enum class LineFate { kDuplicate, kMatched, kParked };
 enum class LineAction { kPostOrPark, kPark };
+
+// Statement lines per write transaction of the import. Each commit is a flush to the disk, so
+// a batch keeps a long statement's import fast; the import answers only once it has finished,
+// so a batch lost to a power cut holds no line anyone was told about.
+constexpr int64_t kImportBatchLines = 500;
+
+struct LineTally {
+  int64_t matched = 0, parked = 0, duplicates = 0;
+  void Count(LineFate fate) {
+    switch (fate) {
+      case LineFate::kMatched: ++matched; break;
+      case LineFate::kParked: ++parked; break;
+      case LineFate::kDuplicate: ++duplicates; break;
+    }
+  }
+  int64_t Lines() const { return matched + parked + duplicates; }
+  void Add(const LineTally& other) {
+    matched += other.matched;
+    parked += other.parked;
+    duplicates += other.duplicates;
+  }
+};
 
 // One statement line in the caller's open write transaction. A code already on a receipt,
 // parked, or released by a reversed receipt is a duplicate and writes nothing (a reversed
@@ -122,37 +146,59 @@ bool TChamaDB::ImportMpesaCsv(const std::string& csvPath, int64_t& matchedCount,
     msg = "CSV file not found: " + csvPath;
     return false;
   }
-  std::string line;
-  bool usable = false;
-  StatementLine s;
-  while (reader.Next(line, usable)) {
-    if (!usable || !ParseStatementLine(line, s)) continue;
-    // Each line is its own transaction: its checks and its one posting or parking commit
-    // together, and a later failure never undoes an earlier line.
-    LineFate fate = LineFate::kDuplicate;
-    std::string error;
-    bool stored = tandaro::ledger::RunWrite(
-        conn_, error, [&] { return ImportLine(*this, s, LineAction::kPostOrPark, fate); });
-    // A posting that was refused or failed left nothing behind: park the payment instead, so
-    // it stays in view for the treasurer to assign.
-    if (!stored)
-      stored = tandaro::ledger::RunWrite(
-          conn_, error, [&] { return ImportLine(*this, s, LineAction::kPark, fate); });
-    if (!stored) {
-      // The store itself failed: this line is counted as skipped and the import stops, so the
-      // caller learns of it. Importing the file again picks up from here (what is stored
-      // already is skipped as a duplicate).
-      ++skippedCount;
-      msg = error;
-      return false;
+  // Lines commit in batches of kImportBatchLines, each line a step of its own inside the batch:
+  // a refused posting undoes only its own line, and a store failure keeps the lines before it.
+  // The counts grow only when a batch has committed, so they always say what is stored.
+  LineTally committed, batch;
+  std::string error;
+  bool failed = false;
+  try {
+    std::optional<tandaro::sql::WriteTransaction> txn;
+    std::string line;
+    bool usable = false;
+    StatementLine s;
+    while (reader.Next(line, usable)) {
+      if (!usable || !ParseStatementLine(line, s)) continue;
+      if (!txn) txn.emplace(conn_);
+      LineFate fate = LineFate::kDuplicate;
+      bool stored = tandaro::ledger::RunStep(
+          conn_, error, [&] { return ImportLine(*this, s, LineAction::kPostOrPark, fate); });
+      // A posting that was refused or failed left nothing behind: park the payment instead, so
+      // it stays in view for the treasurer to assign.
+      if (!stored && conn_.InTransaction())
+        stored = tandaro::ledger::RunStep(
+            conn_, error, [&] { return ImportLine(*this, s, LineAction::kPark, fate); });
+      if (!stored) {
+        failed = true;
+        break;
+      }
+      batch.Count(fate);
+      if (batch.Lines() == kImportBatchLines) {
+        txn->Commit();
+        txn.reset();
+        committed.Add(batch);
+        batch = {};
+      }
     }
-    switch (fate) {
-      case LineFate::kMatched: ++matchedCount; break;
-      case LineFate::kParked: ++unmatchedCount; break;
-      case LineFate::kDuplicate: ++skippedCount; break;
+    // After a failure the lines before it are kept, unless the failure ended the transaction.
+    if (txn && conn_.InTransaction()) {
+      txn->Commit();
+      committed.Add(batch);
     }
+  } catch (const tandaro::sql::Error& e) {
+    if (!failed) error = e.what();
+    failed = true;
   }
-  return true;
+  matchedCount = committed.matched;
+  unmatchedCount = committed.parked;
+  skippedCount = committed.duplicates;
+  if (!failed) return true;
+  // The store itself failed: the line it failed on is counted as skipped and the import stops,
+  // so the caller learns of it. Importing the file again picks up from what was committed (what
+  // is stored already is skipped as a duplicate).
+  ++skippedCount;
+  msg = error;
+  return false;
 }
 
 bool TChamaDB::AssignUnmatched(int64_t unmatchedId, int64_t memberId,

@@ -27,7 +27,7 @@ const char* const kSchema[] = {
 };
 
 const char* const kPragmas =
-    "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA temp_store=MEMORY; "
+    "PRAGMA journal_mode=WAL; PRAGMA temp_store=MEMORY; "
     "PRAGMA cache_size=-8000; PRAGMA mmap_size=33554432; PRAGMA busy_timeout=5000; "
     "PRAGMA foreign_keys=ON;";
 
@@ -39,8 +39,11 @@ const std::string& WithFolderReady(const std::string& dbPath) {
 
 }  // namespace
 
-TChamaDB::TChamaDB(const std::string& dbPath) : conn_(WithFolderReady(dbPath)), dbPath_(dbPath) {
+TChamaDB::TChamaDB(const std::string& dbPath, Durability durability)
+    : conn_(WithFolderReady(dbPath)), dbPath_(dbPath) {
   conn_.ExecIgnoringResult(kPragmas);
+  conn_.ExecIgnoringResult(durability == Durability::kFull ? "PRAGMA synchronous=FULL;"
+                                                           : "PRAGMA synchronous=NORMAL;");
   EnsureSchema();
   EnsureDefaultSettings();
 }

@@ -209,18 +209,20 @@ bool Connection::EvictOne() {
   return false;
 }
 
-// ---- WriteTransaction --------------------------------------------------------------------
+// ---- WriteScope --------------------------------------------------------------------------
 
-WriteTransaction::WriteTransaction(Connection& conn) : conn_(conn) {
-  conn_.Exec("BEGIN IMMEDIATE;");
+WriteScope::WriteScope(Connection& conn, const char* beginSql, const char* keepSql,
+                       const char* undoSql)
+    : conn_(conn), keepSql_(keepSql), undoSql_(undoSql) {
+  conn_.Exec(beginSql);
 }
 
-WriteTransaction::~WriteTransaction() {
-  if (!done_) conn_.ExecIgnoringResult("ROLLBACK;");
+WriteScope::~WriteScope() {
+  if (!done_) conn_.ExecIgnoringResult(undoSql_);
 }
 
-void WriteTransaction::Commit() {
-  conn_.Exec("COMMIT;");
+void WriteScope::Keep() {
+  conn_.Exec(keepSql_);
   done_ = true;
 }
 

@@ -132,21 +132,42 @@ class Connection {
   std::unordered_map<std::string, Lru::iterator> cache_;
 };
 
-// One write operation's transaction: begins immediately (taking the write lock up front), and
-// rolls back on destruction unless Commit() was called. Nothing of an operation survives a
-// failure half-way.
-class WriteTransaction {
+// Writes that are begun on construction and undone on destruction unless Keep() was called.
+class WriteScope {
  public:
-  explicit WriteTransaction(Connection& conn);
-  ~WriteTransaction();
-  WriteTransaction(const WriteTransaction&) = delete;
-  WriteTransaction& operator=(const WriteTransaction&) = delete;
+  ~WriteScope();
+  WriteScope(const WriteScope&) = delete;
+  WriteScope& operator=(const WriteScope&) = delete;
 
-  void Commit();
+  // Keeps what was written in the scope; throws Error when SQLite cannot.
+  void Keep();
+
+ protected:
+  WriteScope(Connection& conn, const char* beginSql, const char* keepSql, const char* undoSql);
 
  private:
   Connection& conn_;
+  const char* keepSql_;
+  const char* undoSql_;
   bool done_ = false;
+};
+
+// One write operation's transaction: begins immediately (taking the write lock up front), and
+// rolls back on destruction unless Commit() was called. Nothing of an operation survives a
+// failure half-way.
+class WriteTransaction : public WriteScope {
+ public:
+  explicit WriteTransaction(Connection& conn)
+      : WriteScope(conn, "BEGIN IMMEDIATE;", "COMMIT;", "ROLLBACK;") {}
+  void Commit() { Keep(); }
+};
+
+// One step inside an open write transaction: a savepoint, undone on destruction unless kept,
+// leaving the transaction's earlier steps in place.
+class Savepoint : public WriteScope {
+ public:
+  explicit Savepoint(Connection& conn)
+      : WriteScope(conn, "SAVEPOINT step;", "RELEASE step;", "ROLLBACK TO step; RELEASE step;") {}
 };
 
 }  // namespace tandaro::sql

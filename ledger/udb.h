@@ -21,9 +21,15 @@
 
 class TChamaDB {
  public:
+  // How a commit reaches the disk. kFull flushes the write-ahead log at every commit, so a write
+  // that was answered survives a power cut. kNormal flushes only when the log is folded into the
+  // file: faster, and a power cut may take the latest commits (never the file's consistency).
+  // The program runs kFull; the benchmarks open kNormal beside it to show what it costs.
+  enum class Durability { kFull, kNormal };
+
   // Opens the database file (creating its folder chain, the file, the schema and the first-run
   // settings as needed). Throws when the file cannot be opened or the schema not created.
-  explicit TChamaDB(const std::string& dbPath);
+  explicit TChamaDB(const std::string& dbPath, Durability durability = Durability::kFull);
   // Commits, folds the write-ahead log into the file and closes the connection.
   ~TChamaDB();
   TChamaDB(const TChamaDB&) = delete;
@@ -70,11 +76,13 @@ class TChamaDB {
   bool LoadReceipt(const std::string& receiptNo, TChamaReceiptRecord& receipt);
 
   // ---- M-Pesa statement import ----
-  // Imports a statement, each line in its own transaction. Every statement line read is counted
-  // once: matched (posted to a member), unmatched (parked, also when its posting was refused or
-  // failed) or skipped (its code is stored already). A line that can be neither posted nor
-  // parked is counted as skipped and stops the import: false with SQLite's message, the lines
-  // before it kept. False with a message, all counts 0, when the file cannot be opened.
+  // Imports a statement, each line all or nothing, the lines committed in batches. Every line
+  // stored is counted once: matched (posted to a member), unmatched (parked, also when its
+  // posting was refused or failed) or skipped (its code is stored already). A line that can be
+  // neither posted nor parked is counted as skipped and stops the import: false with SQLite's
+  // message, the lines before it kept unless the failure ended their batch's transaction (then
+  // the counts leave that batch out too). False with a message, all counts 0, when the file
+  // cannot be opened.
   bool ImportMpesaCsv(const std::string& csvPath, int64_t& matchedCount, int64_t& unmatchedCount,
                       int64_t& skippedCount, std::string& msg);
   bool AssignUnmatched(int64_t unmatchedId, int64_t memberId, const std::string& allocTarget,

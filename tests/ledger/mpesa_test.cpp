@@ -238,6 +238,35 @@ TEST_F(MpesaTest, FailedPostingIsParkedOrStopsTheImport) {
   }
 }
 
+// A statement longer than one commit batch: a line that can be neither posted nor parked stops
+// the import with every line before it kept, in its own batch and in the batches before.
+TEST_F(MpesaTest, LongStatementKeepsEveryLineBeforeAFailure) {
+  const std::string path = dir_.File("long.csv");
+  std::string statement;
+  for (int i = 1; i <= 1200; ++i) statement += "QL" + std::to_string(i) + ",t,,Cy,CHM003,1\n";
+  WriteWholeFile(path, statement);
+  for (const char* table : {"member_receipts", "mpesa_unmatched"})
+    db().Prepare(std::string("CREATE TRIGGER no_") + table + " BEFORE INSERT ON " + table +
+                 " WHEN NEW.ref_code = 'QL1100' BEGIN SELECT RAISE(ABORT, 'disk trouble'); END;")
+        .Execute();
+  const double shares = MemberFloat(m3_, "shares_kes");
+  int64_t matched = -1, unmatched = -1, skipped = -1;
+  std::string msg;
+  EXPECT_FALSE(db().ImportMpesaCsv(path, matched, unmatched, skipped, msg));
+  EXPECT_EQ(msg, "disk trouble");
+  EXPECT_EQ(matched, 1099);
+  EXPECT_EQ(skipped, 1);
+  EXPECT_EQ(Count("member_receipts WHERE ref_code LIKE 'QL%'"), 1099);
+  EXPECT_DOUBLE_EQ(MemberFloat(m3_, "shares_kes"), shares + 1099);
+
+  for (const char* table : {"member_receipts", "mpesa_unmatched"})
+    db().Prepare(std::string("DROP TRIGGER no_") + table + ";").Execute();
+  ASSERT_TRUE(db().ImportMpesaCsv(path, matched, unmatched, skipped, msg)) << msg;
+  EXPECT_EQ(matched, 101);
+  EXPECT_EQ(skipped, 1099);
+  EXPECT_DOUBLE_EQ(MemberFloat(m3_, "shares_kes"), shares + 1200);
+}
+
 TEST_F(MpesaTest, MissingFile) {
   int64_t a = 5, b = 5, c = 5;
   std::string msg;

@@ -39,8 +39,10 @@ TEST(LedgerSchema, PragmasAreInForce) {
   TChamaDB db(dir.File("t.sqlite3"));
   EXPECT_EQ(db.OpenQuery("PRAGMA journal_mode;").Text("journal_mode"), "wal");
   EXPECT_EQ(db.OpenQuery("PRAGMA foreign_keys;").Int("foreign_keys"), 1);
-  EXPECT_EQ(db.OpenQuery("PRAGMA synchronous;").Int("synchronous"), 1);  // NORMAL
+  EXPECT_EQ(db.OpenQuery("PRAGMA synchronous;").Int("synchronous"), 2);  // FULL
   EXPECT_EQ(db.OpenQuery("PRAGMA busy_timeout;").Int("timeout"), 5000);
+  TChamaDB fast(dir.File("n.sqlite3"), TChamaDB::Durability::kNormal);
+  EXPECT_EQ(fast.OpenQuery("PRAGMA synchronous;").Int("synchronous"), 1);
 }
 
 TEST(LedgerSchema, FirstRunSeedsDefaultsWithTableBankingPreset) {
