@@ -9,6 +9,7 @@
 #include "ledger/udb.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
+#include "suite/core/uorvane.h"
 
 namespace fs = std::filesystem;
 
@@ -82,6 +83,12 @@ void CopyFile(const std::string& from, const std::string& to) {
   fs::copy_file(from, to, fs::copy_options::overwrite_existing);
 }
 
+// The framework manager's AppDir; the per-user key is pointed at the scratch folder first.
+std::string SuiteAppDir() {
+  ::setenv("XDG_CONFIG_HOME", (ScratchDir() + "config").c_str(), 1);
+  return ScratchDir() + "suite/";
+}
+
 }  // namespace
 
 const std::string& ScratchDir() {
@@ -99,6 +106,11 @@ void ResetLedger(const std::string& dbPath) {
   }();
   tandaro::paths::CreateFolderChain(tandaro::paths::ParentFolder(dbPath));
   CopyFile(fixture, dbPath);
+}
+
+TOrvaneManager& Manager() {
+  static TOrvaneManager manager("tandaro", "Tandaro", SuiteAppDir(), nullptr);
+  return manager;
 }
 
 void Fail(std::string_view what, std::string_view detail) {

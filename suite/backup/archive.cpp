@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <charconv>
+
 #include "base/text_util.h"
 #include "platform/paths.h"
 #include "suite/backup/backup_crypto.h"
@@ -26,51 +28,62 @@ std::string Literal(const std::string& text) {
 }
 
 // The entry's name as it may be written into the data folder: the last path component of the
-// trimmed name; "" for an unusable entry.
+// trimmed name; "" for an unusable entry. A NUL is no part of a file name: the file system would
+// cut the name there and write the entry under another one.
 std::string UsableName(const nlohmann::json& entry) {
   if (!entry.is_object()) return {};
   const auto found = entry.find("name");
   if (found == entry.end() || !found->is_string()) return {};
   const std::string raw = found->get<std::string>();
-  if (raw.find("..") != std::string::npos) return {};
+  if (raw.find("..") != std::string::npos || raw.find('\0') != std::string::npos) return {};
   const std::string trimmed = tandaro::text::Trim(raw);
   const size_t slash = trimmed.find_last_of("/\\");
   return slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
 }
 
 // Where each file's Base64 text lies in the manifest's text, and the manifest without them,
-// each replaced by its index as a number, so the parser never holds the payloads a second time.
-// Base64 holds no quote or backslash, so the text ends at the next quote; a manifest written
-// otherwise is parsed as it stands.
+// each replaced by a mark and its index, so the parser never holds the payloads a second time.
+// Base64 holds no quote or backslash, so a payload ends at the next quote; one whose text holds
+// a backslash (a JSON escape such as "\/") stays for the parser to read, as does a manifest
+// written otherwise. The mark is fresh for every manifest, so no text an archive holds can pass
+// for a payload taken out.
 struct TPayloads {
   std::string manifest;
+  std::string mark;
   std::vector<std::string_view> texts;  // views into the manifest's original text
 };
 TPayloads TakePayloads(const std::string& text) {
   static const std::string key = "\"dataBase64\":\"";
   TPayloads taken;
+  taken.mark = "#" + HexEncode(RandomBytes(16)) + ":";
   size_t from = 0;
-  for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, from)) {
+  for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1)) {
     const size_t start = at + key.size();
     const size_t end = text.find('"', start);
     if (end == std::string::npos) break;
-    taken.manifest.append(text, from, start - 1 - from);
-    taken.manifest += std::to_string(taken.texts.size());
-    taken.texts.emplace_back(text.data() + start, end - start);
-    from = end + 1;
+    const std::string_view payload(text.data() + start, end - start);
+    if (payload.find('\\') != std::string_view::npos) continue;
+    taken.manifest.append(text, from, start - from);
+    taken.manifest += taken.mark + std::to_string(taken.texts.size());
+    taken.texts.push_back(payload);
+    from = end;
   }
   taken.manifest.append(text, from, std::string::npos);
   return taken;
 }
 
-// An entry's Base64 text: taken out before parsing (an index), or as the manifest has it.
+// An entry's Base64 text: taken out before parsing (its mark), or as the manifest has it.
 std::string_view PayloadOf(const nlohmann::json& entry, const TPayloads& payloads) {
   const auto found = entry.find("dataBase64");
-  if (found != entry.end() && found->is_number_unsigned() &&
-      found->get<size_t>() < payloads.texts.size())
-    return payloads.texts[found->get<size_t>()];
-  if (found != entry.end() && found->is_string()) return found->get_ref<const std::string&>();
-  return {};
+  if (found == entry.end() || !found->is_string()) return {};
+  const std::string& value = found->get_ref<const std::string&>();
+  if (value.compare(0, payloads.mark.size(), payloads.mark) != 0) return value;
+  size_t index = 0;
+  const char* digits = value.data() + payloads.mark.size();
+  const auto [stop, error] = std::from_chars(digits, value.data() + value.size(), index);
+  if (error != std::errc() || stop != value.data() + value.size() || index >= payloads.texts.size())
+    return value;
+  return payloads.texts[index];
 }
 
 std::string TextOf(const nlohmann::json& object, const char* name) {

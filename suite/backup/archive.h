@@ -28,7 +28,7 @@ bool OpenArchive(std::string text, const std::string& passphrase, std::string& p
 
 // What a manifest says about itself and the files it packs.
 struct TPackedFile {
-  std::string name;  // the last path component, never empty and never holding ".."
+  std::string name;  // the last path component, never empty, never holding ".." or a NUL
   std::string kind;  // "sqlite" or "json", trimmed and lower-cased
   std::string bytes;
 };

@@ -42,7 +42,6 @@ std::vector<std::string> SplitAtCommas(const std::string& text) {
 // The modem's final result line; an echo of the text cannot pass for it.
 bool SaysOk(const std::string& reply) { return reply.find("\nOK\r") != std::string::npos; }
 bool SaysError(const std::string& reply) { return reply.find("ERROR") != std::string::npos; }
-bool HasFinalResult(const std::string& reply) { return SaysOk(reply) || SaysError(reply); }
 
 // One message to one number: text mode, the number, the text ended by Ctrl-Z, then the modem's
 // verdict. Sent when the modem answers OK after the text and says no ERROR.
@@ -63,11 +62,15 @@ bool SendOne(const std::string& port, const std::string& number, const std::stri
   if (SaysError(ignored)) return false;
   if (!line.Write(text + kCtrlZ, std::min(kLineLimit, left()))) return false;
   std::string reply;
-  line.ReadUntil(reply, std::min(kLineLimit, left()), HasFinalResult);
-  return SaysOk(reply) && !SaysError(reply);
+  line.ReadUntil(reply, std::min(kLineLimit, left()), ModemReplyIsFinal);
+  return ModemReplySaysSent(reply);
 }
 
 }  // namespace
+
+bool ModemReplyIsFinal(const std::string& reply) { return SaysOk(reply) || SaysError(reply); }
+
+bool ModemReplySaysSent(const std::string& reply) { return SaysOk(reply) && !SaysError(reply); }
 
 TOrvaneManager::TJsonAnswer ModemSend(TOrvaneManager& manager, const TJson& request,
                                       const TOrderedJson& settings, const std::string& recipients,

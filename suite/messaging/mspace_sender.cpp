@@ -94,37 +94,48 @@ TOrvaneManager::TJsonAnswer MspaceSend(TOrvaneManager& manager, const TJson& req
     return {502, Dump(answer)};
   }
 
-  const TOrderedJson parsed = TOrderedJson::parse(result.answer, nullptr, false);
+  const TMspaceReading reading = ReadMspaceAnswer(result.answer);
+  if (reading.listed) {
+    AppendSmsLog(manager, kChannelLabel, reading.sent >= 1 ? "Sent (111)" : "Rejected",
+                 Printf("%ld/%ld message(s) accepted by MSpace v2", reading.sent, reading.total),
+                 static_cast<int>(reading.total));
+  } else {
+    AppendSmsLog(manager, kChannelLabel, "Dispatched", "MSpace response received", 1);
+  }
+  return {200, reading.answer};
+}
+
+TMspaceReading ReadMspaceAnswer(const std::string& text) {
+  TMspaceReading reading;
+  const TOrderedJson parsed = TOrderedJson::parse(text, nullptr, false);
   if (parsed.is_object() && parsed.contains("message") && parsed["message"].is_array()) {
     const auto& messages = parsed["message"];
-    const long total = static_cast<long>(messages.size());
-    long sent = 0;
+    reading.listed = true;
+    reading.total = static_cast<long>(messages.size());
     for (const auto& entry : messages) {
       const auto status = entry.is_object() ? entry.find("status") : entry.end();
       if (status != entry.end() && status->is_number_integer() &&
           status->get<long>() == kAcceptedStatus)
-        ++sent;
+        ++reading.sent;
     }
-    AppendSmsLog(manager, kChannelLabel, sent >= 1 ? "Sent (111)" : "Rejected",
-                 Printf("%ld/%ld message(s) accepted by MSpace v2", sent, total),
-                 static_cast<int>(total));
     const TOrderedJson answer = {
-        {"ok", sent >= 1},
+        {"ok", reading.sent >= 1},
         {"channel", "mspace"},
-        {"sentCount", sent},
-        {"totalCount", total},
+        {"sentCount", reading.sent},
+        {"totalCount", reading.total},
         {"mspaceResponse", parsed},
         {"message",
-         Printf("MSpace Bulk SMS v2 dispatched: %ld/%ld recipient(s) confirmed (status 111).", sent,
-                total)}};
-    return {200, Dump(answer)};
+         Printf("MSpace Bulk SMS v2 dispatched: %ld/%ld recipient(s) confirmed (status 111).",
+                reading.sent, reading.total)}};
+    reading.answer = Dump(answer);
+    return reading;
   }
-  AppendSmsLog(manager, kChannelLabel, "Dispatched", "MSpace response received", 1);
   const TOrderedJson answer = {{"ok", true},
                                {"channel", "mspace"},
                                {"message", "Message sent via MSpace."},
-                               {"raw", FirstCharacters(result.answer, kRawLimit)}};
-  return {200, Dump(answer)};
+                               {"raw", FirstCharacters(text, kRawLimit)}};
+  reading.answer = Dump(answer);
+  return reading;
 }
 
 }  // namespace tandaro::suite::messaging

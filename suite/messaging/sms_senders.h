@@ -23,6 +23,22 @@ TOrvaneManager::TJsonAnswer ModemSend(TOrvaneManager& manager, const TJson& requ
                                       const TOrderedJson& settings, const std::string& recipients,
                                       const std::string& message);
 
+// What the gateway's answer to a send says, and the answer for the request (status 200).
+struct TMspaceReading {
+  bool listed = false;  // an object whose "message" is an array, one element per message
+  long sent = 0;        // its object elements whose integer "status" is 111
+  long total = 0;       // the array's length
+  std::string answer;   // the JSON answer text
+};
+// Reads the text of a gateway answer that came with a status below 400: a listed answer is
+// "ok" when at least one message was accepted; any other text is "ok" and quoted in "raw".
+TMspaceReading ReadMspaceAnswer(const std::string& text);
+
+// How the modem's reply after a message's text reads: whether it holds the final result, and
+// whether it says the message went out (an "OK" result line and no "ERROR" anywhere).
+bool ModemReplyIsFinal(const std::string& reply);
+bool ModemReplySaysSent(const std::string& reply);
+
 // Adds an entry to the SMS log. A log that cannot be written is passed over: the answer already
 // tells the user what happened.
 void AppendSmsLog(TOrvaneManager& manager, const std::string& channel, const std::string& status,

@@ -133,6 +133,39 @@ TEST(BackupArchive, UnpackingKeepsUsableEntriesUnderTheirLastName) {
   }
 }
 
+TEST(BackupArchive, EachEntryUnpacksItsOwnPayload) {
+  // Another writer may escape the "/" of Base64 as "\/"; an entry whose "dataBase64" is a
+  // number, not text, holds nothing rather than the payload of another entry; a name holding
+  // a NUL is no file name.
+  const std::string logo = "{\"logo\":\"\xff\xfe\xfd?\"}";  // Base64 with "/" in it
+  std::string escaped =
+      Manifest(nlohmann::ordered_json::array({Entry("orvane_business.json", logo)}));
+  for (size_t at = escaped.find('/'); at != std::string::npos; at = escaped.find('/', at + 2))
+    escaped.replace(at, 1, "\\/");
+  const std::string numbered =
+      "{\"magic\":\"ORVANE_BACKUP_ARCHIVE_V1\",\"files\":[{\"name\":\"a.json\","
+      "\"dataBase64\":\"e30=\"},{\"name\":\"b.json\",\"dataBase64\":0},"
+      "{\"name\":\"orvane_backup_config.json\\u0000.json\",\"dataBase64\":\"e30=\"}]}";
+  const struct {
+    std::string manifest;
+    std::vector<std::pair<std::string, std::string>> files;
+  } cases[] = {
+      {escaped, {{"orvane_business.json", logo}}},
+      {numbered, {{"a.json", "{}"}, {"b.json", ""}}},
+  };
+  for (const auto& c : cases) {
+    TUnpackedArchive unpacked;
+    int status = 0;
+    std::string error;
+    ASSERT_TRUE(UnpackArchive(SealArchive(c.manifest, kPassphrase), kPassphrase, "tandaro",
+                              unpacked, status, error))
+        << error;
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const TPackedFile& file : unpacked.files) files.emplace_back(file.name, file.bytes);
+    EXPECT_EQ(files, c.files) << c.manifest;
+  }
+}
+
 TEST(BackupArchive, PacksTheDatabaseAndFrameworkFilesOnly) {
   TempDir dir;
   for (const char* name : {"tandaro.sqlite3", "tandaro.sqlite3-wal", "tandaro.sqlite3-shm",
