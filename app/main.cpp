@@ -15,6 +15,7 @@
 #include "app/open_backup.h"
 #include "app/program.h"
 #include "platform/environment.h"
+#include "platform/memory.h"
 #include "platform/paths.h"
 #include "platform/signals.h"
 
@@ -38,6 +39,7 @@ uint16_t ServerPort() {
 }
 
 int Run(int argc, char** argv) {
+  tandaro::memory::ReturnLargeBlocksOnFree();
   tandaro::signals::InstallStopHandlers();
   const std::string appDir = tandaro::paths::ExecutableDir();
   if (!tandaro::paths::ChangeWorkingFolder(appDir))

@@ -53,6 +53,12 @@ int64_t BackupIntervalSeconds(const std::string& interval) {
   return 86400;
 }
 
+int64_t NextBackupEpoch(const TOrvaneManager& manager, const TOrderedJson& config) {
+  const int64_t shortened = manager.Timing().backupIntervalSeconds;
+  return UnixNow() +
+         (shortened > 0 ? shortened : BackupIntervalSeconds(ConfigText(config, "interval")));
+}
+
 std::string DefaultBackupFolder(const TOrvaneManager& manager) {
   return manager.AppDir() + "backups";
 }

@@ -26,6 +26,10 @@ void SaveBackupConfig(const TOrvaneManager& manager, const TOrvaneManager::TLock
 // (trimmed, lower-cased) a day.
 int64_t BackupIntervalSeconds(const std::string& interval);
 
+// The Unix time of the automatic run after one starting now: the configured interval, or the
+// shortened one the manager was started with (schedule_timing.h).
+int64_t NextBackupEpoch(const TOrvaneManager& manager, const TOrderedJson& config);
+
 // The folder archives go to when none is set: AppDir/backups.
 std::string DefaultBackupFolder(const TOrvaneManager& manager);
 

@@ -150,10 +150,7 @@ TOrvaneManager::TJsonAnswer TOrvaneManager::SaveBackupConfig(const TJson& reques
     if (enabled && backup::ConfigText(config, "passphrase").size() < 4)
       return {422, tandaro::http::FailureJson("Set a backup password (at least 4 characters) "
                                               "before turning on automatic backups.")};
-    config["nextBackupEpoch"] =
-        enabled ? backup::UnixNow() +
-                      backup::BackupIntervalSeconds(backup::ConfigText(config, "interval"))
-                : 0;
+    config["nextBackupEpoch"] = enabled ? backup::NextBackupEpoch(*this, config) : 0;
     backup::SaveBackupConfig(*this, held, config);
     if (request.contains("notificationsEnabled")) {
       TOrderedJson settings =
@@ -176,8 +173,7 @@ void TOrvaneManager::CheckBackupSchedule() {
       return;
     const int64_t next = config.value("nextBackupEpoch", int64_t{0});
     if (next >= 1 && now < next) return;
-    config["nextBackupEpoch"] =
-        now + backup::BackupIntervalSeconds(backup::ConfigText(config, "interval"));
+    config["nextBackupEpoch"] = backup::NextBackupEpoch(*this, config);
     backup::SaveBackupConfig(*this, held, config);
   }
   RunBackup("", "", "", true, false, "", false);

@@ -126,8 +126,7 @@ TOrvaneManager::TJsonAnswer TOrvaneManager::RunBackup(
     config["lastBackupMessage"] = message;
     config["lastBackupFile"] = localPath;
     if (config.value("enabled", false))
-      config["nextBackupEpoch"] =
-          backup::UnixNow() + backup::BackupIntervalSeconds(backup::ConfigText(config, "interval"));
+      config["nextBackupEpoch"] = backup::NextBackupEpoch(*this, config);
     backup::SaveBackupConfig(*this, held, config);
   }
   Notify(appName_ + (scheduled ? " Scheduled Backup Saved" : " Backup Saved"), message, false,

@@ -1,12 +1,12 @@
-// The manager's background work: the scheduler thread (the backup schedule every 20 s, a
-// maker-service round every third time) and one-shot rounds 1.2 s after start-up or an update
-// check. Every wait is on the manager's condition variable, so a stop is answered at once
-// instead of after the current wait; the destructor joins every thread it started.
+// The manager's background work: the scheduler thread (the backup schedule every tick, 20 s
+// unless the environment shortens it (schedule_timing.h), and a maker-service round every third
+// tick) and one-shot rounds 1.2 s after start-up or an update check. Every wait is on the
+// manager's condition variable, so a stop is answered at once instead of after the current
+// wait; the destructor joins every thread it started.
 #include "suite/core/uorvane.h"
 
 namespace {
 
-constexpr std::chrono::milliseconds kScheduleInterval{20000};
 constexpr int kScheduleRoundsPerMakerRound = 3;
 constexpr std::chrono::milliseconds kOneShotDelay{1200};
 
@@ -32,7 +32,7 @@ bool TOrvaneManager::WaitForStop(std::chrono::milliseconds time) {
 
 void TOrvaneManager::RunScheduler() {
   int rounds = 0;
-  while (!WaitForStop(kScheduleInterval)) {
+  while (!WaitForStop(timing_.tick)) {
     ++rounds;
     // A failing feature must not end the schedule: its error is dropped and the loop goes on.
     try {

@@ -18,6 +18,7 @@ TOrvaneManager::TOrvaneManager(std::string appSlug, std::string appName, std::st
       machineId_(ComputeMachineId(appDir_)),
       lanAddress_(tandaro::net::LanAddress()),
       addresses_(appSlug_),
+      timing_(tandaro::suite::TScheduleTiming::FromEnvironment()),
       ledger_(ledger),
       exitProcess_(&tandaro::process::ExitNow),
       startUpdate_(&tandaro::process::StartInOwnSession) {

@@ -36,6 +36,7 @@
 #include "platform/paths.h"
 #include "suite/access/pin_throttle.h"
 #include "suite/core/identity.h"
+#include "suite/core/schedule_timing.h"
 #include "suite/core/service_addresses.h"
 
 class ILedgerPort;
@@ -85,6 +86,8 @@ class TOrvaneManager : public IRequestDispatcher {
   const std::string& MachineId() const { return machineId_; }
   const std::string& LanAddress() const { return lanAddress_; }
   const TServiceAddresses& Addresses() const { return addresses_; }
+  // The scheduler's cadence and any shortened backup interval (schedule_timing.h).
+  const tandaro::suite::TScheduleTiming& Timing() const { return timing_; }
 
   // The port the server actually bound, set once it listens (0 before).
   void SetPort(uint16_t port) { port_ = port; }
@@ -279,6 +282,7 @@ class TOrvaneManager : public IRequestDispatcher {
   const std::string machineId_;
   const std::string lanAddress_;
   const TServiceAddresses addresses_;
+  const tandaro::suite::TScheduleTiming timing_;
   ILedgerPort* ledger_;
   std::atomic<uint16_t> port_{0};
   std::function<void(int)> exitProcess_;

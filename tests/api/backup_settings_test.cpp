@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,35 @@ TEST(BackupSchedule, ADueRunStartsAndTheNextTimeMovesOn) {
   WriteWholeFile(bs.Data("orvane_backup_config.json"), off.dump());
   bs.ts().program().Manager().CheckBackupSchedule();
   EXPECT_EQ(OJson::parse(ReadWholeFile(bs.Data("orvane_notifications.json"))).size(), 1u);
+}
+
+TEST(BackupSchedule, TheEnvironmentMayShortenTheIntervalAndNothingElseDoes) {
+  struct Case {
+    const char* value;  // ORVANE_BACKUP_INTERVAL_SECONDS, unset when null
+    int64_t seconds;    // between runs of an hourly schedule
+  };
+  const Case cases[] = {{nullptr, 3600}, {"5", 5}, {" 7 ", 7}, {"", 3600}, {"0", 3600},
+                        {"-4", 3600},    {"2x", 3600}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value ? c.value : "(unset)");
+    ScopedEnv interval("ORVANE_BACKUP_INTERVAL_SECONDS",
+                       c.value ? std::optional<std::string>(c.value) : std::nullopt);
+    BackupServer bs;
+    ASSERT_EQ(SaveConfig(bs, {{"enabled", true}, {"interval", "hourly"},
+                              {"passphrase", kBackupPassphrase}})
+                  .status,
+              200);
+    EXPECT_NEAR(static_cast<double>(StoredConfig(bs)["nextBackupEpoch"].get<int64_t>() - UnixNow()),
+                static_cast<double>(c.seconds), 2);
+    OJson due = StoredConfig(bs);
+    due["nextBackupEpoch"] = 1;
+    WriteWholeFile(bs.Data("orvane_backup_config.json"), due.dump());
+    bs.ts().program().Manager().CheckBackupSchedule();
+    const OJson after = StoredConfig(bs);
+    EXPECT_EQ(after["lastBackupStatus"], "ok");
+    EXPECT_NEAR(static_cast<double>(after["nextBackupEpoch"].get<int64_t>() - UnixNow()),
+                static_cast<double>(c.seconds), 2);
+  }
 }
 
 TEST(BackupStatus, ListsArchivesOnceAndTheDrivesOfThisUser) {

@@ -14,7 +14,6 @@
 // TANDARO_CRASH_SEED=<n> repeats the kill moments and payments of an earlier run (the seed is
 // printed at the start).
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -29,6 +28,7 @@
 #include <vector>
 
 #include "tests/support/built_program.h"
+#include "tests/support/database_reader.h"
 #include "tests/support/http_client.h"
 #include "tests/support/temp_dir.h"
 
@@ -67,44 +67,13 @@ struct Books {
   std::vector<PostedFine> fines;
 };
 
-// A read connection to the program's database beside the running program.
-class Reader {
- public:
-  explicit Reader(const std::string& path) {
-    sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr);
-  }
-  ~Reader() { sqlite3_close(db_); }
-  // Rows of the query, each column as text (NULL as an empty text).
-  std::vector<std::vector<std::string>> Rows(const std::string& sql) const {
-    std::vector<std::vector<std::string>> rows;
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
-      ADD_FAILURE() << sqlite3_errmsg(db_) << " in " << sql;
-      return rows;
-    }
-    while (sqlite3_step(st) == SQLITE_ROW) {
-      std::vector<std::string> row;
-      for (int i = 0; i < sqlite3_column_count(st); ++i) {
-        const unsigned char* text = sqlite3_column_text(st, i);
-        row.emplace_back(text ? reinterpret_cast<const char*>(text) : "");
-      }
-      rows.push_back(std::move(row));
-    }
-    sqlite3_finalize(st);
-    return rows;
-  }
-
- private:
-  sqlite3* db_ = nullptr;
-};
-
 double Num(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
 int64_t Int(const std::string& text) { return std::strtoll(text.c_str(), nullptr, 10); }
 
 // Checks the books after a restart; `label` names the round in failure messages.
 void CheckBooks(const std::string& dbPath, const Books& books, const std::string& label) {
   SCOPED_TRACE(label);
-  const Reader db(dbPath);
+  const DatabaseReader db(dbPath);
   ASSERT_EQ(db.Rows("PRAGMA integrity_check;").at(0).at(0), "ok");
 
   // Receipt numbers run 1..N without gaps and match the row ids.
@@ -227,7 +196,7 @@ void IssueLoans(const HeadlessProgram& program, const std::string& dbPath, Books
                 std::mt19937_64& rng) {
   std::vector<int64_t> borrowers;
   {
-    const Reader db(dbPath);
+    const DatabaseReader db(dbPath);
     for (const Member& m : books.members)
       if (db.Rows("SELECT 1 FROM loans WHERE status = 'ACTIVE' AND member_id = " +
                   std::to_string(m.id) + ";")
@@ -422,7 +391,7 @@ TEST(CrashConsistency, BooksSurviveSigkillWhilePostingReceipts) {
     HttpAnswer state = HttpGet(program.Url("/api/state"));
     ASSERT_EQ(state.status, 200);
     // Reversed receipts and their reversals are not counted as receipts in force.
-    const int64_t inDb = Int(Reader(dbPath)
+    const int64_t inDb = Int(DatabaseReader(dbPath)
                                  .Rows("SELECT (SELECT COUNT(*) FROM member_receipts) - 2 * "
                                        "(SELECT COUNT(*) FROM corrections WHERE kind = "
                                        "'RECEIPT');")

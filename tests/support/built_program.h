@@ -102,6 +102,16 @@ class HeadlessProgram {
     return false;
   }
 
+  // Asks it to stop as a user would (SIGTERM) and waits up to the limit. Returns the wait status,
+  // or -1 when it had to be killed.
+  int Stop(std::chrono::milliseconds limit) {
+    if (pid_ <= 0) return -1;
+    ::kill(pid_, SIGTERM);
+    const int status = WaitExit(pid_, limit);
+    pid_ = -1;
+    return status;
+  }
+
   void Kill() {
     if (pid_ <= 0) return;
     ::kill(pid_, SIGKILL);
@@ -113,6 +123,8 @@ class HeadlessProgram {
   std::string Url(const std::string& path) const {
     return "http://127.0.0.1:" + std::to_string(port_) + path;
   }
+  int Port() const { return port_; }
+  pid_t Pid() const { return pid_; }
 
  private:
   std::string appDir_;
