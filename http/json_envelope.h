@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 using TJson = nlohmann::json;
 
@@ -17,5 +18,13 @@ std::string FailureJson(const std::string& message);
 // Reads a request body as a JSON object. An empty (after trimming) body or a value that is not an
 // object gives nothing; a body that is not valid JSON throws the parser's error.
 std::optional<TJson> ParseJsonObject(const std::string& body);
+
+// Whether the text opens more than `limit` arrays or objects inside one another (brackets
+// within strings do not count). Checked before parsing text from outside: the parser itself
+// copes with any depth, but copying, comparing or writing a value recurses once per level.
+bool NestedDeeperThan(std::string_view text, size_t limit);
+// Deeper than anything this program writes or is sent (about five levels): text from outside
+// that nests more is refused, or read as damaged.
+inline constexpr size_t kMaxJsonDepth = 64;
 
 }  // namespace tandaro::http

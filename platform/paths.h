@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+// A path holding a NUL character names nothing: every function below treats it as missing,
+// unreadable or unwritable, since the system would stop reading it at the NUL.
 namespace tandaro::paths {
 
 // The running executable's real path (links resolved).

@@ -14,6 +14,13 @@
 #include <system_error>
 
 namespace tandaro::paths {
+namespace {
+
+// The system reads a path up to its first NUL, so a path holding one would name another file
+// (a folder typed as "Backups\0x" is "Backups" to the system): such a path names nothing.
+bool HasNul(const std::string& path) { return path.find('\0') != std::string::npos; }
+
+}  // namespace
 
 std::string ExecutablePath() {
   std::error_code ec;
@@ -33,6 +40,7 @@ std::string WithTrailingSlash(const std::string& dir) {
 
 void CreateFolderChain(const std::string& dir) {
   if (dir.empty()) return;
+  if (HasNul(dir)) throw std::runtime_error("Cannot create folder: its name holds a NUL.");
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   if (ec) throw std::runtime_error("Cannot create folder " + dir + ": " + ec.message());
@@ -44,19 +52,20 @@ std::string ParentFolder(const std::string& filePath) {
 
 std::optional<FileStamp> StampOf(const std::string& path) {
   struct stat info {};
-  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  if (HasNul(path) || ::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+    return std::nullopt;
   return FileStamp{static_cast<uint64_t>(info.st_ino), static_cast<uint64_t>(info.st_size),
                    static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
 }
 
 bool FileExists(const std::string& path) {
   std::error_code ec;
-  return std::filesystem::is_regular_file(path, ec);
+  return !HasNul(path) && std::filesystem::is_regular_file(path, ec);
 }
 
 bool FolderExists(const std::string& path) {
   std::error_code ec;
-  return std::filesystem::is_directory(path, ec);
+  return !HasNul(path) && std::filesystem::is_directory(path, ec);
 }
 
 namespace {
@@ -65,6 +74,7 @@ namespace {
 template <typename Keep>
 std::vector<std::string> NamesIn(const std::string& dir, Keep keep) {
   std::vector<std::string> names;
+  if (HasNul(dir)) return names;
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
     if (keep(entry, ec)) names.push_back(entry.path().filename().string());
@@ -88,8 +98,7 @@ std::vector<std::string> DeviceNamesIn(const std::string& dir) {
 }
 
 std::string RegularFileInside(const std::string& folder, const std::string& relative) {
-  if (relative.empty() || relative.front() == '/' || relative.find('\0') != std::string::npos)
-    return {};
+  if (relative.empty() || relative.front() == '/' || HasNul(relative) || HasNul(folder)) return {};
   std::error_code ec;
   const std::filesystem::path root = std::filesystem::canonical(folder, ec);
   if (ec) return {};
@@ -105,6 +114,7 @@ std::string RegularFileInside(const std::string& folder, const std::string& rela
 }
 
 bool RemoveFile(const std::string& path) {
+  if (HasNul(path)) return false;
   std::error_code ec;
   std::filesystem::remove(path, ec);
   return !ec;
@@ -121,7 +131,8 @@ bool SamePath(const std::string& a, const std::string& b) {
 
 std::optional<FileFacts> FactsOf(const std::string& path) {
   struct stat info {};
-  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  if (HasNul(path) || ::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+    return std::nullopt;
   FileFacts facts;
   facts.size = static_cast<uint64_t>(info.st_size);
   std::tm local{};
@@ -133,9 +144,12 @@ std::optional<FileFacts> FactsOf(const std::string& path) {
   return facts;
 }
 
-bool ChangeWorkingFolder(const std::string& dir) { return ::chdir(dir.c_str()) == 0; }
+bool ChangeWorkingFolder(const std::string& dir) {
+  return !HasNul(dir) && ::chdir(dir.c_str()) == 0;
+}
 
 int OpenRegularFile(const std::string& path, uint64_t& size) {
+  if (HasNul(path)) return -1;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return -1;
   struct stat info {};
@@ -204,6 +218,7 @@ void SyncFolder(const std::string& dir) {
 
 bool WriteFileAtomically(const std::string& path, const std::string& content,
                          FileAccess access) {
+  if (HasNul(path)) return false;
   const std::string folder = ParentFolder(path);
   try {
     CreateFolderChain(folder);
@@ -229,6 +244,7 @@ bool WriteFileAtomically(const std::string& path, const std::string& content,
 }
 
 bool ReplaceFile(const std::string& from, const std::string& to) {
+  if (HasNul(from) || HasNul(to)) return false;
   if (std::rename(from.c_str(), to.c_str()) != 0) return false;
   SyncFolder(ParentFolder(to));
   return true;

@@ -114,10 +114,16 @@ bool TOrvaneManager::RefusedByGate(THttpRequest& request, THttpResponse& respons
   }
   if (!local && IsOneOf(path, kNetworkOpenPaths)) return false;
 
+  // What this computer may read without a session while Staff Access is on.
+  const bool mayRead = local && method == "GET" && !StartsWith(path, "/api/orvane/backup/") &&
+                       path != "/api/orvane/sync/export";
+  if (RbacFileDamaged(*this, held)) {
+    if (mayRead) return false;
+    tandaro::http::SendJson(tandaro::http::FailureJson(kRbacFileDamaged), 423, response);
+    return true;
+  }
   const TOrderedJson* user = SessionUser(*this, held, *document, RequestToken(request));
   if (!user) {
-    const bool mayRead = local && method == "GET" && !StartsWith(path, "/api/orvane/backup/") &&
-                         path != "/api/orvane/sync/export";
     if (mayRead) return false;
     RefuseSignInRequired(response);
     return true;

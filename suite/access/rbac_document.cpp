@@ -121,6 +121,21 @@ bool Flag(const TOrderedJson& object, const char* name, bool fallback) {
   return found != object.end() && found->is_boolean() ? found->get<bool>() : fallback;
 }
 
+bool AccessFlag(const TOrderedJson& object, const char* name, bool missing, bool malformed) {
+  if (!object.is_object()) return missing;
+  const auto found = object.find(name);
+  if (found == object.end()) return missing;
+  return found->is_boolean() ? found->get<bool>() : malformed;
+}
+
+std::string StoredPinHash(const TOrderedJson& user) {
+  if (user.is_object()) {
+    const auto found = user.find("pinHash");
+    if (found != user.end() && !found->is_string()) return "!";
+  }
+  return TrimmedText(user, "pinHash");
+}
+
 std::string TrimmedText(const TOrderedJson& object, const char* name) {
   if (!object.is_object()) return {};
   const auto found = object.find(name);
@@ -143,10 +158,12 @@ bool HasPermission(const TOrderedJson& document, const TOrderedJson* user, const
   if (role && Flag(*role, "fullAccess", false)) return true;
   if (tandaro::text::EqualsIgnoreCaseAscii(roleId, "admin")) return true;
   const auto ownActions = user->find("actions");
-  if (Flag(*user, "useCustomPermissions", false) && ownActions != user->end() &&
-      ownActions->is_object())
+  const auto custom = user->find("useCustomPermissions");
+  const bool damagedChoice = custom != user->end() && !custom->is_boolean();
+  if ((damagedChoice || Flag(*user, "useCustomPermissions", false)) &&
+      ownActions != user->end() && ownActions->is_object())
     return Flag(*ownActions, flag, false);
-  if (!role) return false;
+  if (!role || damagedChoice) return false;
   const auto roleActions = role->find("actions");
   return roleActions != role->end() && roleActions->is_object() &&
          Flag(*roleActions, flag, false);
@@ -154,7 +171,7 @@ bool HasPermission(const TOrderedJson& document, const TOrderedJson* user, const
 
 TOrderedJson CleanUser(const TOrderedJson& user) {
   TOrderedJson copy = user;
-  const bool hasPin = !TrimmedText(user, "pinHash").empty();
+  const bool hasPin = !StoredPinHash(user).empty();
   copy.erase("pinHash");
   copy.erase("pin");
   copy["hasPin"] = hasPin;

@@ -25,10 +25,21 @@ bool Flag(const TOrderedJson& object, const char* name, bool fallback);
 // A string member trimmed; "" when it is missing or not a string.
 std::string TrimmedText(const TOrderedJson& object, const char* name);
 
-// Whether Staff Access is on ("enabled", default false).
-inline bool IsEnabled(const TOrderedJson& document) { return Flag(document, "enabled", false); }
-// Whether a user may act ("active", default true).
-inline bool IsActive(const TOrderedJson& user) { return Flag(user, "active", true); }
+// A boolean member that decides access: `missing` when it is absent, and `malformed` when it is
+// there with another kind (a damaged or hand-edited file), chosen by the caller as the reading
+// that grants less, so a damaged value never opens more than the file plainly allows.
+bool AccessFlag(const TOrderedJson& object, const char* name, bool missing, bool malformed);
+
+// Whether Staff Access is on ("enabled", default false; any other kind reads as on).
+inline bool IsEnabled(const TOrderedJson& document) {
+  return AccessFlag(document, "enabled", false, true);
+}
+// Whether a user may act ("active", default true; any other kind reads as suspended).
+inline bool IsActive(const TOrderedJson& user) { return AccessFlag(user, "active", true, false); }
+
+// The user's PIN hash trimmed, "" when the user has no PIN. A "pinHash" of another kind gives
+// "!", which no PIN hashes to, so the account cannot sign in without a PIN.
+std::string StoredPinHash(const TOrderedJson& user);
 
 // The first user object whose "id" or "username" equals the trimmed key ignoring ASCII case;
 // null for an empty key or no match.
@@ -38,7 +49,8 @@ const TOrderedJson* FindRole(const TOrderedJson& document, std::string_view id);
 
 // Whether the user may do what the action flag names: never for a missing or inactive user;
 // always for a full-access role or the role id "admin"; else the user's own flags when
-// "useCustomPermissions" is set, else the role's.
+// "useCustomPermissions" is set, else the role's. A "useCustomPermissions" of another kind
+// allows only what the user's own flags allow.
 bool HasPermission(const TOrderedJson& document, const TOrderedJson* user, const char* flag);
 
 // A copy of the user for an answer: "pinHash" and "pin" removed, "hasPin" added.

@@ -121,7 +121,7 @@ void TOrvaneManager::HandleRbacLogin(const THttpRequest& request, const TJson&,
           "This staff account is currently suspended. Contact your administrator.", 403,
           response);
     const std::string id = TrimmedText(*user, "id");
-    const std::string stored = TrimmedText(*user, "pinHash");
+    const std::string stored = StoredPinHash(*user);
     const std::string actor = NameOr(user, key);
     const std::string throttleKey = TPinThrottle::Key(id, request.peerAddress);
     TPinThrottle& throttle = State(held).pinThrottle;
@@ -178,6 +178,7 @@ void TOrvaneManager::HandleRbacAudit(const THttpRequest& request, const TJson&,
   const std::string event = MemberText(body, "event");
   if (!event.empty()) {
     TLock held = Lock();
+    if (RbacFileDamaged(*this, held)) return SendError(kRbacFileDamaged, 423, response);
     TOrderedJson document = LoadRbacDocument(*this, held);
     std::string actor = MemberText(body, "actor");
     if (actor.empty()) {
@@ -196,6 +197,7 @@ void TOrvaneManager::HandleRbacSave(const THttpRequest& request, const TJson&,
   std::string token = MemberText(body, "token");
   const std::string adminPin = MemberText(body, "adminPin");
   TLock held = Lock();
+  if (RbacFileDamaged(*this, held)) return SendError(kRbacFileDamaged, 423, response);
   const TOrderedJson current = LoadRbacDocument(*this, held);
   const bool wasEnabled = IsEnabled(current);
 
@@ -210,7 +212,7 @@ void TOrvaneManager::HandleRbacSave(const THttpRequest& request, const TJson&,
       TPinThrottle& throttle = State(held).pinThrottle;
       std::vector<std::string> wrongFor;
       for (const TOrderedJson& user : ArrayOr(current, "users")) {
-        const std::string stored = TrimmedText(user, "pinHash");
+        const std::string stored = StoredPinHash(user);
         if (!user.is_object() || !IsActive(user) || stored.empty() ||
             !HasPermission(current, &user, "canManageUsers"))
           continue;
@@ -281,7 +283,7 @@ void TOrvaneManager::HandleRbacSave(const THttpRequest& request, const TJson&,
     if (!pin.empty()) {
       user["pinHash"] = PinHash(AppSlug(), id, pin);
     } else if (TrimmedText(user, "pinHash").empty()) {
-      user["pinHash"] = previous ? TrimmedText(*previous, "pinHash") : "";
+      user["pinHash"] = previous ? StoredPinHash(*previous) : "";
     }
     if (IsActive(user) &&
         tandaro::text::EqualsIgnoreCaseAscii(TrimmedText(user, "roleId"), "admin")) {

@@ -1,11 +1,26 @@
 #include "suite/access/rbac_store.h"
 
 #include "base/text_util.h"
+#include "http/json_envelope.h"
 #include "platform/clock.h"
 #include "suite/access/credentials.h"
 #include "suite/access/rbac_document.h"
 
 namespace tandaro::suite::access {
+namespace {
+
+std::shared_ptr<const TOrderedJson> LockedRbacDocument() {
+  static const auto locked = std::make_shared<const TOrderedJson>(
+      TOrderedJson{{"enabled", true},
+                   {"requireLoginOnStart", true},
+                   {"autoLockMinutes", 0},
+                   {"roles", TOrderedJson::array()},
+                   {"users", TOrderedJson::array()},
+                   {"auditLog", TOrderedJson::array()}});
+  return locked;
+}
+
+}  // namespace
 
 std::shared_ptr<const TOrderedJson> StoredRbacDocument(TOrvaneManager& manager,
                                                        const TOrvaneManager::TLock& held) {
@@ -15,17 +30,25 @@ std::shared_ptr<const TOrderedJson> StoredRbacDocument(TOrvaneManager& manager,
   if (!stamp) {
     state.rbacStamp.reset();
     state.rbacDocument.reset();
+    state.rbacDamaged = false;
     return nullptr;
   }
   if (state.rbacStamp == stamp) return state.rbacDocument;
   std::shared_ptr<const TOrderedJson> document;
-  if (const auto text = tandaro::paths::ReadWholeFile(path)) {
+  const auto text = tandaro::paths::ReadWholeFile(path);
+  if (text && !tandaro::http::NestedDeeperThan(*text, tandaro::http::kMaxJsonDepth)) {
     auto parsed = TOrderedJson::parse(*text, nullptr, /*allow_exceptions=*/false);
     if (parsed.is_object()) document = std::make_shared<const TOrderedJson>(std::move(parsed));
   }
   state.rbacStamp = stamp;
-  state.rbacDocument = document;
-  return document;
+  state.rbacDamaged = !document;
+  state.rbacDocument = document ? document : LockedRbacDocument();
+  return state.rbacDocument;
+}
+
+bool RbacFileDamaged(TOrvaneManager& manager, const TOrvaneManager::TLock& held) {
+  StoredRbacDocument(manager, held);
+  return manager.State(held).rbacDamaged;
 }
 
 TOrderedJson LoadRbacDocument(TOrvaneManager& manager, const TOrvaneManager::TLock& held) {
@@ -38,6 +61,7 @@ void SaveRbacDocument(TOrvaneManager& manager, const TOrvaneManager::TLock& held
   SaveDataFile(manager, held, kRbacFile, document, tandaro::paths::FileAccess::kOwnerOnly);
   TOrvaneState& state = manager.State(held);
   state.rbacStamp = tandaro::paths::StampOf(manager.DataDir() + kRbacFile);
+  state.rbacDamaged = false;
   state.rbacDocument = std::make_shared<const TOrderedJson>(document);
 }
 

@@ -16,10 +16,18 @@ namespace tandaro::suite::access {
 
 inline constexpr const char* kRbacFile = "orvane_rbac.json";
 
-// The stored document, shared and read-only; null when the file is missing or is not a JSON
-// object (the default document then applies).
+// The stored document, shared and read-only; null when the file is missing (the default
+// document then applies). A file that is there but is not a JSON object (cut short, not JSON,
+// nested deeper than any document) gives the locked document: Staff Access on and nobody to
+// sign in, so damage never opens the books to whoever sits at this computer.
 std::shared_ptr<const TOrderedJson> StoredRbacDocument(TOrvaneManager& manager,
                                                        const TOrvaneManager::TLock& held);
+
+// Whether the file is there but damaged (see above). No request writes over a damaged file:
+// the owner repairs it by hand or removes it to start again from the default document.
+bool RbacFileDamaged(TOrvaneManager& manager, const TOrvaneManager::TLock& held);
+inline constexpr const char* kRbacFileDamaged =
+    "The staff access file is damaged, so changes are locked until the owner repairs it.";
 
 // A copy to change: the stored document, or a default one built now.
 TOrderedJson LoadRbacDocument(TOrvaneManager& manager, const TOrvaneManager::TLock& held);

@@ -25,10 +25,19 @@ bool EndsWith(const std::string& text, const char* tail) {
   return text.size() >= t.size() && text.compare(text.size() - t.size(), t.size(), t) == 0;
 }
 
+// Far beyond the archive of any group's books (a few megabytes), and below what would strain the
+// computer's memory when read whole and decoded.
+constexpr uint64_t kLargestArchive = 512u << 20;
+
 // A saved archive named by a request: an existing regular file whose name ends in ".orvbkp".
 std::optional<std::string> ReadNamedArchive(const std::string& filePath) {
   if (!EndsWith(LowerAscii(filePath), backup::kArchiveExtension)) return std::nullopt;
   return tandaro::paths::ReadWholeFile(filePath);
+}
+
+bool TooLargeToRestore(const std::string& filePath) {
+  const auto facts = tandaro::paths::FactsOf(filePath);
+  return facts && facts->size > kLargestArchive;
 }
 
 bool IsDatabaseEntry(const backup::TPackedFile& file) {
@@ -72,6 +81,8 @@ TOrvaneManager::TJsonAnswer TOrvaneManager::RestoreBackup(const TJson& request) 
   } else if (filePath.empty()) {
     return {422, FailureJson(
                      "Select a saved backup from the list or choose a backup file to restore.")};
+  } else if (TooLargeToRestore(filePath)) {
+    return {422, FailureJson("This backup file is too large to be a backup of this program.")};
   } else if (auto read = ReadNamedArchive(filePath)) {
     archive = std::move(*read);
   } else {
@@ -90,16 +101,20 @@ TOrvaneManager::TJsonAnswer TOrvaneManager::RestoreBackup(const TJson& request) 
   } catch (const std::runtime_error&) {
     // The first write below reports the missing folder.
   }
+  // The databases first: a copy the ledger refuses stops the restore before any other file of
+  // the backup has replaced its current one.
   int restored = 0;
-  for (backup::TPackedFile& file : unpacked.files) {
-    if (LowerAscii(file.name) == backup::kBackupConfigFile) continue;
-    const bool database = IsDatabaseEntry(file);
-    if (RestoreDataFile(file.name, database, std::move(file.bytes), error)) {
-      ++restored;
-    } else if (database) {
-      return {500, FailureJson("Could not restore your records (" + file.name + "): " + error)};
+  for (const bool databases : {true, false}) {
+    for (backup::TPackedFile& file : unpacked.files) {
+      const bool database = IsDatabaseEntry(file);
+      if (database != databases || LowerAscii(file.name) == backup::kBackupConfigFile) continue;
+      if (RestoreDataFile(file.name, database, std::move(file.bytes), error)) {
+        ++restored;
+      } else if (database) {
+        return {500, FailureJson("Could not restore your records (" + file.name + "): " + error)};
+      }
+      file.bytes = {};
     }
-    file.bytes = {};
   }
 
   const std::string createdAt = unpacked.createdAt;

@@ -2,13 +2,16 @@
 
 #include <stdexcept>
 
+#include "http/json_envelope.h"
+
 namespace tandaro::suite {
 
 TOrderedJson LoadDataFile(const TOrvaneManager& manager, const TOrvaneManager::TLock& held,
                           const std::string& name, TOrderedJson fallback) {
   manager.CheckHeld(held);
   const auto text = tandaro::paths::ReadWholeFile(manager.DataDir() + name);
-  if (!text) return fallback;
+  if (!text || tandaro::http::NestedDeeperThan(*text, tandaro::http::kMaxJsonDepth))
+    return fallback;
   TOrderedJson value = TOrderedJson::parse(*text, nullptr, /*allow_exceptions=*/false);
   if (value.type() != fallback.type()) return fallback;  // parse failures are "discarded"
   return value;

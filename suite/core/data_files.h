@@ -25,7 +25,8 @@ inline constexpr const char* kSmsLogFile = "orvane_sms_log.json";
 inline constexpr const char* kTicketsFile = "orvane_tickets.json";
 
 // The value in data/<name> when it is of the same kind (object or array) as `fallback`;
-// `fallback` when the file is missing, unreadable, not JSON or of the other kind. Throws
+// `fallback` when the file is missing, unreadable, not JSON, nested deeper than any file this
+// program writes, or of the other kind. Throws
 // std::logic_error when `held` is not the manager's lock.
 TOrderedJson LoadDataFile(const TOrvaneManager& manager, const TOrvaneManager::TLock& held,
                           const std::string& name, TOrderedJson fallback);

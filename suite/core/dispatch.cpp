@@ -82,6 +82,11 @@ bool TOrvaneManager::Dispatch(THttpRequest& request, THttpResponse& response) {
   for (const TRoute& route : Routes()) {
     if (request.method != route.method || request.path != route.path) continue;
     if (!route.handler) break;
+    if (tandaro::http::NestedDeeperThan(request.body, tandaro::http::kMaxJsonDepth)) {
+      tandaro::http::SendJson(tandaro::http::FailureJson("Request body is nested too deeply."), 400,
+                              response);
+      return true;
+    }
     const TJson body = request.method == "POST" ? BodyObject(request.body) : TJson::object();
     (this->*route.handler)(request, body, response);
     return true;

@@ -55,6 +55,7 @@ struct TOrvaneState {
   // The staff-access document as last read or written, and the file stamp it was read at.
   std::shared_ptr<const nlohmann::ordered_json> rbacDocument;
   std::optional<tandaro::paths::FileStamp> rbacStamp;
+  bool rbacDamaged = false;  // the file is there but could not be read as a document
 };
 
 class TOrvaneManager : public IRequestDispatcher {

@@ -45,8 +45,23 @@ bool Delivered(const tandaro::suite::HttpResult& result) {
   return result.ok && result.status >= 200 && result.status < 400;
 }
 
+// A stored ticket's member, or the fallback when it is missing or of another kind: one
+// hand-edited ticket must not stop the rounds that resend the others and check for updates.
+std::string TextOf(const TOrderedJson& ticket, const char* name) {
+  const auto found = ticket.find(name);
+  return found != ticket.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+int64_t CountOf(const TOrderedJson& ticket, const char* name) {
+  const auto found = ticket.find(name);
+  return found != ticket.end() && found->is_number_integer() ? found->get<int64_t>() : 0;
+}
+bool IsSynced(const TOrderedJson& ticket) {
+  const auto found = ticket.find("synced");
+  return found != ticket.end() && *found == true;
+}
+
 std::pair<std::string, std::string> TicketKey(const TOrderedJson& ticket) {
-  return {ticket.value("ticketRef", ""), ticket.value("createdAt", "")};
+  return {TextOf(ticket, "ticketRef"), TextOf(ticket, "createdAt")};
 }
 
 }  // namespace
@@ -83,7 +98,8 @@ TOrvaneManager::TJsonAnswer TOrvaneManager::FileTicket(const TJson& request) {
   const tandaro::suite::HttpResult result =
       tandaro::suite::HttpJson("POST", addresses_.SupportTicketUrl(), Dump(ticket));
   const TOrderedJson answer = TOrderedJson::parse(result.answer, nullptr, false);
-  const bool synced = Delivered(result) && answer.is_object() && answer.value("ok", false) == true;
+  const bool synced =
+      Delivered(result) && answer.is_object() && answer.value("ok", TOrderedJson()) == true;
   if (synced) {
     const auto given = answer.find("ticket_ref");
     if (given != answer.end() && given->is_string() && !given->get<std::string>().empty())
@@ -110,9 +126,9 @@ void TOrvaneManager::ResendUnsentTickets() {
     const TOrderedJson tickets = LoadDataFile(*this, held, kTicketsFile, TOrderedJson::array());
     for (const TOrderedJson& ticket : tickets) {
       if (due.size() == kTicketsPerCycle) break;
-      if (!ticket.is_object() || ticket.value("synced", false) == true) continue;
-      if (ticket.value(kTriesMember, 0) >= kMaxTries) continue;
-      if (now - ticket.value(kLastTryMember, int64_t{0}) < kRetryGapSeconds) continue;
+      if (!ticket.is_object() || IsSynced(ticket)) continue;
+      if (CountOf(ticket, kTriesMember) >= kMaxTries) continue;
+      if (now - CountOf(ticket, kLastTryMember) < kRetryGapSeconds) continue;
       due.push_back(ticket);
     }
   }
@@ -133,11 +149,11 @@ void TOrvaneManager::ResendUnsentTickets() {
   for (TOrderedJson& ticket : tickets) {
     if (!ticket.is_object()) continue;
     const auto found = outcome.find(TicketKey(ticket));
-    if (found == outcome.end() || ticket.value("synced", false) == true) continue;
+    if (found == outcome.end() || IsSynced(ticket)) continue;
     if (found->second) {
       ticket["synced"] = true;
     } else {
-      ticket[kTriesMember] = ticket.value(kTriesMember, 0) + 1;
+      ticket[kTriesMember] = CountOf(ticket, kTriesMember) + 1;
       ticket[kLastTryMember] = now;
     }
   }

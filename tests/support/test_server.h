@@ -2,6 +2,7 @@
 // a fresh database, and the real HTTP server on an ephemeral loopback port.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -14,7 +15,8 @@ namespace tandaro::test {
 
 class TestServer {
  public:
-  TestServer();
+  // `prepare` runs on the fresh AppDir before the program starts: files to start from.
+  explicit TestServer(const std::function<void(const TempDir&)>& prepare = nullptr);
   ~TestServer();
 
   std::string Url(const std::string& path) const;
