@@ -443,6 +443,13 @@ class MeetingDay {
   // grow, plus a little slack; a leak, or large blocks kept by the allocator's per-thread pools,
   // grows with the load beyond that. All resident memory: that, and the pages of the database
   // file mapped into memory (mmap_size, at most 32 MB, never more than the file).
+  // Under AddressSanitizer (the sanitizer run builds this test and the program with it) freed
+  // blocks are held back on purpose, so memory is judged in the plain build only.
+#if defined(__SANITIZE_ADDRESS__)
+  static constexpr bool kMemoryIsJudged = false;
+#else
+  static constexpr bool kMemoryIsJudged = true;
+#endif
   static constexpr int kThreadAllowance = 3;
   static constexpr int kFdAllowance = 6;
   static constexpr int64_t kAnonAllowanceKb = 10 * 1024;
@@ -456,11 +463,14 @@ class MeetingDay {
     }();
     EXPECT_LE(after.threads, before.threads + kThreadAllowance) << "threads leaked";
     EXPECT_LE(after.fds, before.fds + kFdAllowance) << "file descriptors leaked";
-    EXPECT_LE(after.rssAnonKb, before.rssAnonKb + kAnonAllowanceKb) << "memory did not come back";
-    const auto databaseKb = static_cast<int64_t>(std::filesystem::file_size(dbPath_) / 1024);
-    EXPECT_LE(after.rssKb,
-              before.rssKb + kAnonAllowanceKb + std::min(databaseKb, kMappedDatabaseKb))
-        << "resident memory did not come back";
+    if (kMemoryIsJudged) {
+      EXPECT_LE(after.rssAnonKb, before.rssAnonKb + kAnonAllowanceKb)
+          << "memory did not come back";
+      const auto databaseKb = static_cast<int64_t>(std::filesystem::file_size(dbPath_) / 1024);
+      EXPECT_LE(after.rssKb,
+                before.rssKb + kAnonAllowanceKb + std::min(databaseKb, kMappedDatabaseKb))
+          << "resident memory did not come back";
+    }
     EXPECT_EQ(IntegrityCheck(dbPath_), "ok");
     EXPECT_EQ(DamagedFiles(), "");
     EXPECT_TRUE(restore_.happened) << "the load ended before the restore";
