@@ -11,17 +11,12 @@
 
 #include "platform/paths.h"
 #include "tests/api/api_client.h"
+#include "tests/support/gate_messages.h"
 
 using namespace tandaro::test;
 
 namespace {
 
-constexpr const char* kRestricted = "This action is restricted by your administrator.";
-constexpr const char* kReadOnly =
-    "Your account has read-only access and cannot create or modify records.";
-constexpr const char* kNoExport =
-    "Your account does not have permission to export or download data.";
-constexpr const char* kSignIn = "Please sign in with your staff account to perform this action.";
 
 // A staff user as the interface sends it; the owner signs in as "admin", the others by name.
 OJson Staff(const std::string& id, const std::string& name, const std::string& role,

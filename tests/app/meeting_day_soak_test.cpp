@@ -41,6 +41,7 @@
 #include "tests/app/soak_outside_world.h"
 #include "tests/app/soak_process_sample.h"
 #include "tests/support/built_program.h"
+#include "tests/support/gate_messages.h"
 #include "tests/support/integrity_check.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
@@ -55,12 +56,6 @@ using std::chrono::seconds;
 constexpr const char* kInside = "TANDARO_SOAK_INSIDE";
 constexpr const char* kPassphrase = "Mkutano-wa-Leo-2026";
 
-constexpr const char* kRestricted = "This action is restricted by your administrator.";
-constexpr const char* kNoExport =
-    "Your account does not have permission to export or download data.";
-constexpr const char* kReadOnly =
-    "Your account has read-only access and cannot create or modify records.";
-constexpr const char* kSignIn = "Please sign in with your staff account to perform this action.";
 
 struct Staff {
   const char* id;
