@@ -57,6 +57,12 @@ enum class OtherKinds {
   kAsEmpty,     // ""
 };
 
+// How a stored text reads back for a text.
+enum class Texts {
+  kTrimmed,            // without the blanks around it
+  kTrimmedLowerCased,  // and with its ASCII letters in lower case (an e-mail address)
+};
+
 struct Member {
   const char* name;
   bool text;  // a text member (tried with 1 MB too)
@@ -65,6 +71,7 @@ struct Member {
   const char* view = nullptr;
   const char* pointer = nullptr;
   OtherKinds others = OtherKinds::kAsJsonText;
+  Texts texts = Texts::kTrimmed;
 };
 
 struct Route {
@@ -81,8 +88,8 @@ struct Route {
 Member Text(const char* name) { return {name, true}; }
 Member Other(const char* name) { return {name, false}; }
 Member Stored(const char* name, const char* view, const char* pointer,
-              OtherKinds others = OtherKinds::kAsJsonText) {
-  return {name, true, view, pointer, others};
+              OtherKinds others = OtherKinds::kAsJsonText, Texts texts = Texts::kTrimmed) {
+  return {name, true, view, pointer, others, texts};
 }
 
 const char* const kNotSent = "Could not *";
@@ -190,7 +197,8 @@ std::vector<Route> Routes() {
       {"POST", "/api/orvane/backup/config", {{"interval", "weekly"}},
        {Stored("networkFolder", "/api/orvane/backup/status", "/config/networkFolder",
                OtherKinds::kAsEmpty),
-        Stored("cloudEmail", "/api/orvane/backup/status", "/config/cloudEmail", OtherKinds::kAsEmpty),
+        Stored("cloudEmail", "/api/orvane/backup/status", "/config/cloudEmail", OtherKinds::kAsEmpty,
+               Texts::kTrimmedLowerCased),
         Text("interval"), Text("passphrase"), Text("localFolder"), Other("keepCount"),
         Other("enabled"), Other("notificationsEnabled")},
        {"Enter a backup password of at least 4 characters.", "Set a backup password *"}},
@@ -223,7 +231,8 @@ std::vector<Route> Routes() {
       {"POST", "/api/orvane/rbac/save", {{"auditNote", "Checked"}},
        {Text("token"), Text("adminPin"), Other("enabled"), Other("requireLoginOnStart"),
         Other("autoLockMinutes"), Other("roles"), Other("users"), Text("auditNote")},
-       {"At least one active Owner / Administrator account must remain enabled."}},
+       {"At least one active Owner / Administrator account must remain enabled.",
+        "Set a 4-8 digit PIN on your Owner / Administrator account *"}},
       // Last: the round it starts resends the tickets filed above.
       {"POST", "/api/orvane/check-update", OJson::object(), {}, {}, true, false, true},
       {"POST", "/api/orvane/restart-update", OJson::object(), {}, {}},
@@ -271,7 +280,10 @@ std::string Shown(const std::string& text) {
 // What a stored text member reads back as, for the value sent.
 std::optional<OJson> StoredAs(const Member& m, const OJson& sent) {
   if (sent.is_discarded()) return std::nullopt;  // not JSON: nothing was read
-  if (sent.is_string()) return OJson(tandaro::text::Trim(sent.get<std::string>()));
+  if (sent.is_string()) {
+    const std::string text = tandaro::text::Trim(sent.get<std::string>());
+    return OJson(m.texts == Texts::kTrimmed ? text : tandaro::text::LowerAscii(text));
+  }
   if (m.others == OtherKinds::kAsEmpty || sent.is_null()) return OJson("");
   return OJson(sent.dump());
 }
@@ -303,7 +315,9 @@ ApiAnswer Send(Server& s, const Route& r, const std::string& body) {
 
 // Each member of each route with each hostile value. The views every screen reads must stay as
 // they were after a refusal, and a success must store exactly what the member reads back as.
-// Disabled until it runs in well under a minute and green: see the branch report.
+// Switched off until it fits the test command: it takes about five and a half minutes (a server
+// per route, and views read back around every row carry the 1 MB records). Run it with
+// --gtest_also_run_disabled_tests.
 TEST(FrameworkBadInput, DISABLED_EveryMemberOfEveryRoute) {
   TempDir workingFolder;
   const auto cwd = std::filesystem::current_path();

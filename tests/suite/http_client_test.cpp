@@ -158,6 +158,9 @@ TEST_F(HttpClientTest, TransferFailuresAreNotSuccessAndSayWhy) {
 }
 
 TEST_F(HttpClientTest, AnswersLargerThanTheCapFail) {
+  // 64 MiB twice through the fake: on a loaded machine that takes longer than the fixture's
+  // short limits, which are for the tests about time.
+  SetHttpTimeLimits({60000, 60000});
   FakeAnswer atCap;
   atCap.streamedBytes = kMaxAnswerBytes;
   fake_.Answer("GET", "/at-cap", atCap);
