@@ -11,11 +11,13 @@
 // in lower case, which the gate reads as the same method but no route answers, so no handler
 // runs.
 //
-// Checked: the stored document is the file's object, or nothing (Staff Access off) for any other
-// text, and a changed file is read afresh. The permission check agrees, for every user and
-// flag, with a reading of the document written here from the rules: a missing or inactive user
-// gets nothing, a full-access role or the role id "admin" everything, else the user's own flags
-// when "useCustomPermissions" is true and they are an object, else the role's. A cleaned user
+// Checked: the stored document is the file's object, or for any other text the locked document
+// (Staff Access on, nobody to sign in), and a changed file is read afresh. The permission check
+// agrees, for every user and flag, with a reading of the document written here from the rules:
+// a missing or inactive user gets nothing ("active" of another kind than true/false: inactive),
+// a full-access role or the role id "admin" everything, else the user's own flags when
+// "useCustomPermissions" is true (or of another kind) and they are an object, else the role's
+// (none when the choice is of another kind). A cleaned user
 // never carries "pinHash" or "pin". The token read is the query's "_orv_tok" (first of that name
 // in any case, trimmed, when not blank) or the body's "_orvToken". The gate never lets a peer on
 // the network through with Staff Access off (the sync ping aside), never refuses this computer
@@ -28,6 +30,7 @@
 
 #include "base/text_util.h"
 #include "fuzz/fuzz_support.h"
+#include "http/json_envelope.h"
 #include "platform/paths.h"
 #include "suite/access/rbac_document.h"
 #include "suite/access/rbac_store.h"
@@ -95,6 +98,13 @@ bool BoolOr(const TOrderedJson& object, const char* name, bool fallback) {
   return object[name].get<bool>();
 }
 
+// A switch of the staff document: `missing` when absent; present but not true/false, the
+// choice that grants less, `malformed`.
+bool Switch(const TOrderedJson& object, const char* name, bool missing, bool malformed) {
+  if (!object.is_object() || !object.contains(name)) return missing;
+  return object[name].is_boolean() ? object[name].get<bool>() : malformed;
+}
+
 std::string TextOf(const TOrderedJson& object, const char* name) {
   if (!object.is_object() || !object.contains(name) || !object[name].is_string()) return {};
   return Trim(object[name].get<std::string>());
@@ -117,16 +127,19 @@ const TOrderedJson* FirstWith(const TOrderedJson& document, const char* list,
 }
 
 bool Granted(const TOrderedJson& document, const TOrderedJson* user, const char* flag) {
-  if (!document.is_object() || !user || !user->is_object() || !BoolOr(*user, "active", true))
+  if (!document.is_object() || !user || !user->is_object() || !Switch(*user, "active", true, false))
     return false;
   const std::string roleId = TextOf(*user, "roleId");
   const TOrderedJson* role = FirstWith(document, "roles", roleId, false);
   if ((role && BoolOr(*role, "fullAccess", false)) || EqualsIgnoreCaseAscii(roleId, "admin"))
     return true;
-  if (BoolOr(*user, "useCustomPermissions", false) && user->contains("actions") &&
-      (*user)["actions"].is_object())
+  const bool damagedChoice =
+      user->contains("useCustomPermissions") && !(*user)["useCustomPermissions"].is_boolean();
+  if ((damagedChoice || BoolOr(*user, "useCustomPermissions", false)) &&
+      user->contains("actions") && (*user)["actions"].is_object())
     return BoolOr((*user)["actions"], flag, false);
-  return role && role->contains("actions") && BoolOr((*role)["actions"], flag, false);
+  return !damagedChoice && role && role->contains("actions") &&
+         BoolOr((*role)["actions"], flag, false);
 }
 
 std::string ExpectedToken(const THttpRequest& request) {
@@ -164,8 +177,10 @@ std::vector<const char*> NeededFlags(const std::string& method, const std::strin
 
 void CheckDocument(const TOrderedJson* stored, const std::string& text) {
   const TOrderedJson parsed = TOrderedJson::parse(text, nullptr, false);
-  if (!parsed.is_object()) {
-    Check(stored == nullptr, "a text that is not an object was taken as the document", text);
+  if (!parsed.is_object() || tandaro::http::NestedDeeperThan(text, tandaro::http::kMaxJsonDepth)) {
+    Check(stored && Switch(*stored, "enabled", false, true) && stored->contains("users") &&
+              (*stored)["users"].empty(),
+          "a damaged file did not lock Staff Access", text);
     return;
   }
   Check(stored && *stored == parsed, "the stored document is not the file's", text);
@@ -196,7 +211,8 @@ void CheckVerdict(const TCase& c, const TOrderedJson* stored, const TOrderedJson
     return;
   }
   if (refused)
-    Check(response.status == 401 || response.status == 403, "a refusal's status", context);
+    Check(response.status == 401 || response.status == 403 || response.status == 423,
+          "a refusal's status", context);
   if (!local && !refused && !user) {
     for (const char* open : {"/api/orvane/rbac/config", "/api/orvane/rbac/login",
                              "/api/orvane/rbac/logout", "/api/orvane/sync/ping"})
@@ -258,13 +274,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const TOrderedJson* user = nullptr;
   if (stored && !token.empty() && staff::RequestToken(c.request) == token) {
     const TOrderedJson* found = FirstWith(*stored, "users", c.sessionKey, true);
-    if (found && BoolOr(*found, "active", true)) user = found;
+    if (found && Switch(*found, "active", true, false)) user = found;
   }
   THttpRequest sent = c.request;
   if (sent.path.rfind("/api/orvane/", 0) == 0) sent.method = tandaro::text::LowerAscii(sent.method);
   THttpResponse response;
   const bool answered = manager.Dispatch(sent, response);
-  const bool refused = answered && (response.status == 401 || response.status == 403);
+  // 423: the staff file is damaged, and every change is locked until it is repaired.
+  const bool refused = answered && (response.status == 401 || response.status == 403 ||
+                                    response.status == 423);
   CheckVerdict(c, stored.get(), user, refused, response);
   return 0;
 }

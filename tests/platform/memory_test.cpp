@@ -21,6 +21,9 @@ int64_t ResidentAnonKb() {
 }
 
 TEST(Memory, ALargeBlockFreedOnARequestThreadIsNotKept) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer has an allocator of its own that holds freed blocks back";
+#endif
   tandaro::memory::ReturnLargeBlocksOnFree();
   const int64_t before = ResidentAnonKb();
   std::string pin;  // allocated after the second block, so that block cannot simply be trimmed
