@@ -11,6 +11,7 @@
 // restore (no ledger attached, so a database entry fails it) writes nothing outside the data
 // folder and nothing there but the framework's files of the archive, each with its bytes, and
 // its notification log.
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -132,14 +133,15 @@ void CheckRestore(const std::string& sealed, const std::vector<backup::TPackedFi
   Check(tandaro::paths::WriteFileAtomically(dataDir + settings, kQuietSettings),
         "cannot write the settings");
 
+  // Databases are put back first: with no ledger attached, an archive holding one ends with a
+  // 500 before any other file is written.
   std::map<std::string, std::string> expected = {{settings, kQuietSettings}};
-  int expectedStatus = 200;
+  const bool holdsDatabase = std::any_of(files.begin(), files.end(), [](const auto& file) {
+    return LowerAscii(file.name) != kConfigFile && IsDatabase(file);
+  });
+  const int expectedStatus = holdsDatabase ? 500 : 200;
   for (const backup::TPackedFile& file : files) {
-    if (LowerAscii(file.name) == kConfigFile) continue;
-    if (IsDatabase(file)) {
-      expectedStatus = 500;  // no ledger attached
-      break;
-    }
+    if (holdsDatabase || LowerAscii(file.name) == kConfigFile) continue;
     if (EndsWith(LowerAscii(file.name), ".json")) expected[file.name] = file.bytes;
   }
   const TJson request = {{"passphrase", kPassphrase},
