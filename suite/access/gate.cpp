@@ -117,7 +117,7 @@ bool TOrvaneManager::RefusedByGate(THttpRequest& request, THttpResponse& respons
   // What this computer may read without a session while Staff Access is on.
   const bool mayRead = local && method == "GET" && !StartsWith(path, "/api/orvane/backup/") &&
                        path != "/api/orvane/sync/export";
-  if (RbacFileDamaged(*this, held)) {
+  if (StandsForDamage(document)) {
     if (mayRead) return false;
     tandaro::http::SendJson(tandaro::http::FailureJson(kRbacFileDamaged), 423, response);
     return true;

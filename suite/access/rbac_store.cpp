@@ -30,7 +30,6 @@ std::shared_ptr<const TOrderedJson> StoredRbacDocument(TOrvaneManager& manager,
   if (!stamp) {
     state.rbacStamp.reset();
     state.rbacDocument.reset();
-    state.rbacDamaged = false;
     return nullptr;
   }
   if (state.rbacStamp == stamp) return state.rbacDocument;
@@ -41,14 +40,16 @@ std::shared_ptr<const TOrderedJson> StoredRbacDocument(TOrvaneManager& manager,
     if (parsed.is_object()) document = std::make_shared<const TOrderedJson>(std::move(parsed));
   }
   state.rbacStamp = stamp;
-  state.rbacDamaged = !document;
   state.rbacDocument = document ? document : LockedRbacDocument();
   return state.rbacDocument;
 }
 
+bool StandsForDamage(const std::shared_ptr<const TOrderedJson>& stored) {
+  return stored == LockedRbacDocument();
+}
+
 bool RbacFileDamaged(TOrvaneManager& manager, const TOrvaneManager::TLock& held) {
-  StoredRbacDocument(manager, held);
-  return manager.State(held).rbacDamaged;
+  return StandsForDamage(StoredRbacDocument(manager, held));
 }
 
 TOrderedJson LoadRbacDocument(TOrvaneManager& manager, const TOrvaneManager::TLock& held) {
@@ -61,7 +62,6 @@ void SaveRbacDocument(TOrvaneManager& manager, const TOrvaneManager::TLock& held
   SaveDataFile(manager, held, kRbacFile, document, tandaro::paths::FileAccess::kOwnerOnly);
   TOrvaneState& state = manager.State(held);
   state.rbacStamp = tandaro::paths::StampOf(manager.DataDir() + kRbacFile);
-  state.rbacDamaged = false;
   state.rbacDocument = std::make_shared<const TOrderedJson>(document);
 }
 

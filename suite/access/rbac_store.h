@@ -26,6 +26,8 @@ std::shared_ptr<const TOrderedJson> StoredRbacDocument(TOrvaneManager& manager,
 // Whether the file is there but damaged (see above). No request writes over a damaged file:
 // the owner repairs it by hand or removes it to start again from the default document.
 bool RbacFileDamaged(TOrvaneManager& manager, const TOrvaneManager::TLock& held);
+// The same, told from a document StoredRbacDocument gave (no second look at the file).
+bool StandsForDamage(const std::shared_ptr<const TOrderedJson>& stored);
 inline constexpr const char* kRbacFileDamaged =
     "The staff access file is damaged, so changes are locked until the owner repairs it.";
 

@@ -52,10 +52,10 @@ struct TOrvaneState {
   bool syncBusy = false;  // a maker-service round is running
   std::map<std::string, std::string> sessions;  // session token → staff user id
   tandaro::suite::access::TPinThrottle pinThrottle;  // wrong PINs per user and peer
-  // The staff-access document as last read or written, and the file stamp it was read at.
+  // The staff-access document as last read or written (a shared locked one while the file is
+  // damaged), and the file stamp it was read at.
   std::shared_ptr<const nlohmann::ordered_json> rbacDocument;
   std::optional<tandaro::paths::FileStamp> rbacStamp;
-  bool rbacDamaged = false;  // the file is there but could not be read as a document
 };
 
 class TOrvaneManager : public IRequestDispatcher {

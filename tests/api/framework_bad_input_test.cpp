@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -313,34 +314,39 @@ ApiAnswer Send(Server& s, const Route& r, const std::string& body) {
   return a;
 }
 
-// Each member of each route with each hostile value. The views every screen reads must stay as
+// Each member of a route with each hostile value. The views every screen reads must stay as
 // they were after a refusal, and a success must store exactly what the member reads back as.
-// Switched off until it fits the test command: it takes about five and a half minutes (a server
-// per route, and views read back around every row carry the 1 MB records). Run it with
-// --gtest_also_run_disabled_tests.
-TEST(FrameworkBadInput, DISABLED_EveryMemberOfEveryRoute) {
+// One test per route, each with a server of its own, so the records of one do not weigh on the
+// views of the next.
+class EveryMember : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(EveryMember, IsRefusedOrStoredExactly) {
+  const Route r = Routes()[GetParam()];
   TempDir workingFolder;
   const auto cwd = std::filesystem::current_path();
   std::filesystem::current_path(workingFolder.path());
-  for (const Route& r : Routes()) {
-    Server s;  // one per route, so the records of one do not weigh on the views of the next
+  {
+    Server s;
+    std::string views = s.Views();
     for (const Member& m : r.members)
       for (const std::string& raw : m.text ? TextValues() : AnyValues()) {
-        SCOPED_TRACE(std::string(r.method) + " " + r.path + " " + m.name + " = " + Shown(raw));
-        const std::string before = s.Views();
+        SCOPED_TRACE(std::string(m.name) + " = " + Shown(raw));
         const ApiAnswer a = Send(s, r, BodyWith(r.base, m.name, raw));
         if (HasFailure()) break;
         if (!a.json.value("ok", false)) {
-          EXPECT_EQ(s.Views(), before) << "a refused request changed what is shown";
-        } else if (m.view) {
-          const std::optional<OJson> expected = StoredAs(m, OJson::parse(raw, nullptr, false));
-          if (!expected) continue;
-          const OJson shown = ApiGet(s.ts(), m.view).json;
-          const OJson::json_pointer at(m.pointer);
-          ASSERT_TRUE(shown.contains(at)) << Shown(shown.dump());
-          EXPECT_EQ(shown[at], *expected) << "read back differs";
+          EXPECT_EQ(s.Views(), views) << "a refused request changed what is shown";
+          continue;
         }
-        EXPECT_EQ(ApiGet(s.ts(), "/api/orvane/info").status, 200);
+        if (m.view) {
+          const std::optional<OJson> expected = StoredAs(m, OJson::parse(raw, nullptr, false));
+          if (expected) {
+            const OJson shown = ApiGet(s.ts(), m.view).json;
+            const OJson::json_pointer at(m.pointer);
+            ASSERT_TRUE(shown.contains(at)) << Shown(shown.dump());
+            EXPECT_EQ(shown[at], *expected) << "read back differs";
+          }
+        }
+        views = s.Views();  // also shows the server still answers
       }
     EXPECT_EQ(IntegrityCheck(s.ts().db().DbPath()), "ok");
   }
@@ -348,6 +354,18 @@ TEST(FrameworkBadInput, DISABLED_EveryMemberOfEveryRoute) {
   EXPECT_TRUE(std::filesystem::is_empty(workingFolder.path()))
       << "something was written outside AppDir";
 }
+
+// "POST /api/orvane/backup/run-now" as "POST_backup_run_now".
+std::string RouteName(const ::testing::TestParamInfo<size_t>& info) {
+  const Route r = Routes()[info.param];
+  std::string name = std::string(r.method) + "_";
+  for (const char* c = r.path + std::string("/api/orvane/").size(); *c; ++c)
+    name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameworkBadInput, EveryMember,
+                         ::testing::Range(size_t{0}, Routes().size()), RouteName);
 
 std::string Nested(const std::string& open, const std::string& inner, const std::string& close,
                    size_t depth) {
