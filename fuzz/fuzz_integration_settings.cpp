@@ -7,7 +7,7 @@
 //
 // Checked after every save: it answers 200 with "ok" true. What is loaded back is exactly the
 // settings before the save with the body's changes applied. On disk every secret that is text
-// is sealed. The four named secrets follow the rules: text that is not blank replaces the stored
+// is sealed, and every secret of a provider configuration the save replaced is text. The four named secrets follow the rules: text that is not blank replaces the stored
 // secret (trimmed), blank text keeps it, the clear flag removes it. What the interface is shown
 // states each named secret only as its "configured" flag and its mask, and shows no stored
 // secret of more than 8 characters that the same answer without any secret would not show too.
@@ -77,7 +77,7 @@ std::vector<std::string> StoredSecrets(const TOrderedJson& settings) {
   return secrets;
 }
 
-void CheckSealedOnDisk(const std::string& path) {
+void CheckSealedOnDisk(const std::string& path, const TJson& body) {
   const auto text = tandaro::paths::ReadWholeFile(path);
   Check(text.has_value(), "the settings file is missing after a save");
   const TOrderedJson stored = TOrderedJson::parse(*text, nullptr, false);
@@ -85,6 +85,14 @@ void CheckSealedOnDisk(const std::string& path) {
   for (const std::string& secret : StoredSecrets(stored))
     Check(secret.empty() || tandaro::secrets::IsProtected(secret), "a secret stored in clear",
           secret);
+  for (const char* config : kConfigs) {  // the ones this save replaced
+    if (!body.contains(config) || !body[config].is_object()) continue;
+    Check(stored.contains(config) && stored[config].is_object(), "a configuration was not saved",
+          *text);
+    for (const char* member : kConfigSecrets)
+      Check(!stored[config].contains(member) || stored[config][member].is_string(),
+            "a secret of another kind stored as it came", *text);
+  }
 }
 
 void CheckNamedSecrets(const TOrderedJson& before, const TJson& body, const TOrderedJson& after) {
@@ -160,7 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const TJson answer = TJson::parse(response.body, nullptr, false);
     Check(response.status == 200 && answer.is_object() && answer.value("ok", false) == true,
           "the save did not succeed", response.body);
-    CheckSealedOnDisk(path);
+    CheckSealedOnDisk(path, body);
     const TOrderedJson after = Loaded();
     Check(after == expected, "what was saved does not read back", request.body);
     CheckNamedSecrets(before, body, after);

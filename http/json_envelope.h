@@ -27,4 +27,13 @@ bool NestedDeeperThan(std::string_view text, size_t limit);
 // that nests more is refused, or read as damaged.
 inline constexpr size_t kMaxJsonDepth = 64;
 
+// Text from outside the program (another service's answer, a file on disk, a text inside
+// either) read as JSON: a discarded value when it is not JSON or nests deeper than
+// kMaxJsonDepth, so no value read from outside is ever too deep to copy or write.
+template <typename Json>
+Json ParseOutsideJson(std::string_view text) {
+  if (NestedDeeperThan(text, kMaxJsonDepth)) return Json(Json::value_t::discarded);
+  return Json::parse(text, nullptr, /*allow_exceptions=*/false);
+}
+
 }  // namespace tandaro::http

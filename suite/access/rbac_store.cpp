@@ -35,8 +35,8 @@ std::shared_ptr<const TOrderedJson> StoredRbacDocument(TOrvaneManager& manager,
   if (state.rbacStamp == stamp) return state.rbacDocument;
   std::shared_ptr<const TOrderedJson> document;
   const auto text = tandaro::paths::ReadWholeFile(path);
-  if (text && !tandaro::http::NestedDeeperThan(*text, tandaro::http::kMaxJsonDepth)) {
-    auto parsed = TOrderedJson::parse(*text, nullptr, /*allow_exceptions=*/false);
+  if (text) {
+    auto parsed = tandaro::http::ParseOutsideJson<TOrderedJson>(*text);
     if (parsed.is_object()) document = std::make_shared<const TOrderedJson>(std::move(parsed));
   }
   state.rbacStamp = stamp;

@@ -5,6 +5,7 @@
 // reached, or one whose answer cannot be used, gets a message of ours. No lock is held during
 // a call.
 #include "base/text_util.h"
+#include "http/json_envelope.h"
 #include "http/request_members.h"
 #include "platform/environment.h"
 #include "suite/backup/backup_config.h"
@@ -75,7 +76,7 @@ bool TOrvaneManager::VaultUpload(const std::string& fileName, const std::string&
         "device.";
     return false;
   }
-  const TJson answer = TJson::parse(result.answer, nullptr, false);
+  const TJson answer = tandaro::http::ParseOutsideJson<TJson>(result.answer);
   if (result.status >= 200 && result.status < 300 && answer.is_object() &&
       answer.value("ok", TJson()) == true)
     return true;
@@ -142,7 +143,7 @@ TOrvaneManager::TJsonAnswer TOrvaneManager::VaultRestore(const TJson& request) {
                      "Could not download backup from Remote Cloud. Check your internet connection.")};
   if (result.status < 200 || result.status >= 300)
     return {static_cast<int>(result.status), result.answer};
-  TJson answer = TJson::parse(result.answer, nullptr, false);
+  TJson answer = tandaro::http::ParseOutsideJson<TJson>(result.answer);
   if (!answer.is_object()) return {502, FailureJson("Could not read Remote Cloud backup.")};
   const std::string data = Trim(tandaro::http::TextMember(answer, "backup_base64"));
   if (data.empty()) return {404, FailureJson("Remote Cloud backup copy was empty.")};

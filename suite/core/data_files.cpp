@@ -10,9 +10,8 @@ TOrderedJson LoadDataFile(const TOrvaneManager& manager, const TOrvaneManager::T
                           const std::string& name, TOrderedJson fallback) {
   manager.CheckHeld(held);
   const auto text = tandaro::paths::ReadWholeFile(manager.DataDir() + name);
-  if (!text || tandaro::http::NestedDeeperThan(*text, tandaro::http::kMaxJsonDepth))
-    return fallback;
-  TOrderedJson value = TOrderedJson::parse(*text, nullptr, /*allow_exceptions=*/false);
+  if (!text) return fallback;
+  TOrderedJson value = tandaro::http::ParseOutsideJson<TOrderedJson>(*text);
   if (value.type() != fallback.type()) return fallback;  // parse failures are "discarded"
   return value;
 }

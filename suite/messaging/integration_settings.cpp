@@ -77,12 +77,15 @@ std::string Opened(const std::string& stored) {
 }
 
 // A provider configuration from a save request: it replaces the stored one, but a secret that
-// arrives empty or as the mask of the stored value keeps the stored value.
+// arrives empty or as the mask of the stored value keeps the stored value. A secret is text
+// (the only kind that is sealed): one of another kind counts as empty.
 TOrderedJson MergedConfig(const TOrderedJson& stored, const TJson& incoming) {
   TOrderedJson merged = TOrderedJson::object();
   for (const auto& [member, value] : incoming.items()) {
     merged[member] = value;
-    if (!IsConfigSecret(member) || !stored.is_object()) continue;
+    if (!IsConfigSecret(member)) continue;
+    if (!value.is_string()) merged[member] = "";
+    if (!stored.is_object()) continue;
     const std::string kept = SettingText(stored, member.c_str());
     const std::string sent = value.is_string() ? Trim(value.get<std::string>()) : "";
     if (!kept.empty() && (sent.empty() || sent == MaskSecret(kept))) merged[member] = kept;

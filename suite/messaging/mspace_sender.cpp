@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "base/text_util.h"
+#include "http/json_envelope.h"
 #include "http/request_members.h"
 #include "suite/core/helpers.h"
 #include "suite/core/http_client.h"
@@ -107,7 +108,7 @@ TOrvaneManager::TJsonAnswer MspaceSend(TOrvaneManager& manager, const TJson& req
 
 TMspaceReading ReadMspaceAnswer(const std::string& text) {
   TMspaceReading reading;
-  const TOrderedJson parsed = TOrderedJson::parse(text, nullptr, false);
+  const TOrderedJson parsed = tandaro::http::ParseOutsideJson<TOrderedJson>(text);
   if (parsed.is_object() && parsed.contains("message") && parsed["message"].is_array()) {
     const auto& messages = parsed["message"];
     reading.listed = true;

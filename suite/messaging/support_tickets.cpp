@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/text_util.h"
+#include "http/json_envelope.h"
 #include "http/request_members.h"
 #include "http/senders.h"
 #include "platform/clock.h"
@@ -97,7 +98,7 @@ TOrvaneManager::TJsonAnswer TOrvaneManager::FileTicket(const TJson& request) {
   std::string reference = "TCK-LOCAL-" + tandaro::clock::NowText("%H%M%S");
   const tandaro::suite::HttpResult result =
       tandaro::suite::HttpJson("POST", addresses_.SupportTicketUrl(), Dump(ticket));
-  const TOrderedJson answer = TOrderedJson::parse(result.answer, nullptr, false);
+  const TOrderedJson answer = tandaro::http::ParseOutsideJson<TOrderedJson>(result.answer);
   const bool synced =
       Delivered(result) && answer.is_object() && answer.value("ok", TOrderedJson()) == true;
   if (synced) {

@@ -1,10 +1,12 @@
 #include "suite/services/gateway_json.h"
 
+#include "http/json_envelope.h"
+
 namespace tandaro::suite {
 
 TOrderedJson AnswerObject(const HttpResult& result) {
   if (!result.ok) return nullptr;
-  TOrderedJson value = TOrderedJson::parse(result.answer, nullptr, /*allow_exceptions=*/false);
+  TOrderedJson value = tandaro::http::ParseOutsideJson<TOrderedJson>(result.answer);
   return value.is_object() ? value : TOrderedJson(nullptr);
 }
 

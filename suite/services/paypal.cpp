@@ -3,6 +3,7 @@
 // the first time it sees it approved and reports it paid once PayPal says it is completed. The
 // credentials are read under the manager lock, which is released before any call to PayPal.
 #include "base/text_util.h"
+#include "http/json_envelope.h"
 #include "http/json_writer.h"
 #include "http/request_members.h"
 #include "http/senders.h"
@@ -53,7 +54,7 @@ class TPaypalSession {
       error_ = "Could not connect to PayPal OAuth2 server.";
       return;
     }
-    const TOrderedJson answer = TOrderedJson::parse(result.answer, nullptr, false);
+    const TOrderedJson answer = tandaro::http::ParseOutsideJson<TOrderedJson>(result.answer);
     if (answer.is_discarded()) {
       error_ = "Invalid PayPal token response.";
       return;

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "base/text_util.h"
+#include "http/json_envelope.h"
 #include "platform/clock.h"
 #include "suite/core/http_client.h"
 #include "suite/messaging/integration_settings.h"
@@ -90,7 +91,7 @@ TOrvaneManager::TJsonAnswer TOrvaneManager::CloudSyncNow(const std::string& room
   if (!pushed.ok) return {502, kUnreachable};
 
   try {
-    const TJson answer = TJson::parse(pushed.answer, nullptr, false);
+    const TJson answer = tandaro::http::ParseOutsideJson<TJson>(pushed.answer);
     if (!answer.is_object()) return {502, kNotCompleted};
     if (answer.value("ok", TJson()) != true)
       return {pushed.status >= 400 ? static_cast<int>(pushed.status) : 422, pushed.answer};

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/text_util.h"
+#include "http/json_envelope.h"
 #include "suite/core/helpers.h"
 #include "suite/core/http_client.h"
 
@@ -76,7 +77,7 @@ std::string BodyText(const TJson& action) {
   if (found == action.end() || found->is_null()) return "{}";
   TJson object;
   if (found->is_string()) {
-    object = TJson::parse(found->get_ref<const std::string&>(), nullptr, false);
+    object = tandaro::http::ParseOutsideJson<TJson>(found->get_ref<const std::string&>());
     if (!object.is_object() || !object.contains("_orvToken")) return found->get<std::string>();
   } else {
     object = *found;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/text_util.h"
+#include "http/json_envelope.h"
 #include "http/request_members.h"
 #include "platform/paths.h"
 #include "suite/core/helpers.h"
@@ -74,7 +75,7 @@ bool FetchVerified(const TOffer& offer, const std::string& destination) {
 // version, download, verify and stage it and tell the user. Throws on unexpected failures.
 void StageOffer(TOrvaneManager& manager, const std::string& answer) {
   using tandaro::http::TextMember;
-  const TJson manifest = TJson::parse(answer, nullptr, false);
+  const TJson manifest = tandaro::http::ParseOutsideJson<TJson>(answer);
   if (!manifest.is_object()) return;  // the status stays "checking"
 
   const std::string latest = Trim(TextMember(manifest, "latest_version", kAppVersion));

@@ -1,5 +1,5 @@
 // A live server for hostile-input tests of the framework's routes: every outside service aimed
-// at a closed port on 127.0.0.1, the desktop and printer tools (xdg-open, notify-send, zenity,
+// at a closed port on 127.0.0.1 (or at one stand-in), the desktop and printer tools (xdg-open, notify-send, zenity,
 // lp, lpstat) replaced by stand-ins that fail at once, saved passwords sealed with a key in a
 // temporary configuration folder, and the update restart kept from ending the test process.
 // Views() is what the user interface would read back: the framework's GET answers and the
@@ -25,9 +25,9 @@ inline constexpr const char* kClosedService = "http://127.0.0.1:9";
 class FrameworkServer {
  public:
   // `prepare` runs on the fresh AppDir before the program starts (files on disk to start from);
-  // `makerBase` is where the maker service is reached.
+  // `servicesBase` is where every outside service is reached (the SMS gateway at its "/mspace").
   explicit FrameworkServer(const std::function<void(const TempDir&)>& prepare = nullptr,
-                           const std::string& makerBase = kClosedService) {
+                           const std::string& servicesBase = kClosedService) {
     for (const char* tool : {"xdg-open", "notify-send", "zenity", "lp", "lpstat"}) {
       WriteWholeFile(tools_.File(tool), "#!/bin/sh\nexit 1\n");
       ::chmod(tools_.File(tool).c_str(), 0755);
@@ -35,14 +35,14 @@ class FrameworkServer {
     env_.push_back(std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", config_.path()));
     env_.push_back(std::make_unique<ScopedEnv>(
         "PATH", tools_.path() + ":" + std::string(::getenv("PATH"))));
-    env_.push_back(std::make_unique<ScopedEnv>("ORVANE_MSPACE_URL", std::string(kClosedService)));
-    env_.push_back(std::make_unique<ScopedEnv>("ORVANE_API_BASE", makerBase));
+    env_.push_back(std::make_unique<ScopedEnv>("ORVANE_MSPACE_URL", servicesBase + "/mspace"));
+    env_.push_back(std::make_unique<ScopedEnv>("ORVANE_API_BASE", servicesBase));
     for (const char* name : {"VAULT", "PAYSTACK", "PAYPAL", "PAYPAL_SANDBOX",
                              "AFRICASTALKING", "AFRICASTALKING_SANDBOX", "TWILIO", "VONAGE",
                              "CLICKSEND", "RESEND", "SENDGRID", "BREVO", "MAILGUN", "POSTMARK",
                              "GRAPH"})
-      env_.push_back(std::make_unique<ScopedEnv>(std::string("ORVANE_") + name + "_BASE",
-                                                 std::string(kClosedService)));
+      env_.push_back(
+          std::make_unique<ScopedEnv>(std::string("ORVANE_") + name + "_BASE", servicesBase));
     server_ = std::make_unique<TestServer>(prepare);
     server_->program().Manager().SetProcessExit([](int) {});
     server_->program().Manager().SetUpdateStarter([](const std::vector<std::string>&) {

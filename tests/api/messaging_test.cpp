@@ -118,6 +118,25 @@ TEST(IntegrationSettings, SaveRulesMasksAndSealedSecrets) {
   EXPECT_EQ(after["paystackSecretMask"], "");
 }
 
+// A provider's secret sent as a number, an array or an object is never written in clear: it
+// counts as sent empty, so a stored secret stays.
+TEST(IntegrationSettings, ASecretOfAnotherKindIsNeverStoredInClear) {
+  MessagingWorld w;
+  const std::string file = w.ts().appDir().File("data/orvane_integrations.json");
+  const std::vector<std::pair<OJson, std::string>> odd = {
+      {OJson(987654321987), "987654321987"},
+      {OJson::array({"token-in-array"}), "token-in-array"},
+      {OJson({{"k", "token-in-object"}}), "token-in-object"}};
+  for (const auto& [value, secret] : odd) {
+    w.Save({{"smsProviderConfig", {{"username", "u"}, {"apiKey", value}}}});
+    EXPECT_EQ(ReadWholeFile(file).find(secret), std::string::npos) << secret;
+    EXPECT_EQ(w.Info()["integrations"]["smsProviderConfig"]["apiKey"], "") << secret;
+  }
+  w.Save({{"smsProviderConfig", {{"apiKey", "at-key-5678"}}}});
+  w.Save({{"smsProviderConfig", {{"apiKey", 42}}}});
+  EXPECT_EQ(w.Info()["integrations"]["smsProviderConfig"]["apiKey"], "...5678");
+}
+
 TEST(IntegrationSettings, APlainSecretFromAnOlderFileIsReadAndSealedOnTheNextSave) {
   MessagingWorld w;
   const std::string file = w.ts().appDir().File("data/orvane_integrations.json");

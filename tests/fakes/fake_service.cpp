@@ -81,6 +81,11 @@ void FakeService::Answer(const std::string& method, const std::string& target, F
   answers_[{method, target}] = std::move(answer);
 }
 
+void FakeService::AnswerEveryOther(FakeAnswer answer) {
+  std::lock_guard<std::mutex> guard(lock_);
+  otherwise_ = std::move(answer);
+}
+
 std::vector<FakeRequest> FakeService::Requests() const {
   std::lock_guard<std::mutex> guard(lock_);
   return requests_;
@@ -91,6 +96,7 @@ FakeAnswer FakeService::Lookup(const std::string& method, const std::string& tar
   auto found = answers_.find({method, target});
   if (found == answers_.end()) found = answers_.find({method, target.substr(0, target.find('?'))});
   if (found != answers_.end()) return found->second;
+  if (otherwise_) return *otherwise_;
   FakeAnswer missing;
   missing.status = 404;
   missing.body = R"({"ok":false,"error":"The fake has no answer for this request."})";

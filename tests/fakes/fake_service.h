@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -57,6 +58,8 @@ class FakeService {
   // Answers method and target with the answer from now on. A target with a query matches only
   // that query; a bare path matches that path whatever the query. Unset targets get 404.
   void Answer(const std::string& method, const std::string& target, FakeAnswer answer);
+  // Answers every request that has no answer of its own with the answer, instead of a 404.
+  void AnswerEveryOther(FakeAnswer answer);
 
   // Every request received so far, oldest first.
   std::vector<FakeRequest> Requests() const;
@@ -78,6 +81,7 @@ class FakeService {
   std::condition_variable stopping_;
   bool stopped_ = false;
   std::map<std::pair<std::string, std::string>, FakeAnswer> answers_;
+  std::optional<FakeAnswer> otherwise_;
   std::vector<FakeRequest> requests_;
   MHD_Daemon* daemon_ = nullptr;
   uint16_t port_ = 0;
