@@ -8,10 +8,10 @@
 // other text is "ok" and quoted in "raw"; when it is valid UTF-8, as its first 240 characters
 // (or all of it when shorter).
 //
-// Checked for the modem: a reply that says sent is final and holds no "ERROR"; more of the reply
-// never makes a final one unfinished; whatever came before it, the modem's "+CMGS" and "OK"
-// lines read as sent unless an ERROR came earlier, and a "+CMS ERROR" line reads as final and
-// not sent.
+// Checked for the modem: a reply that says sent is final and has no error line ("ERROR",
+// "+CMS ERROR…", "+CME ERROR…"); more of the reply never makes a final one unfinished; whatever
+// came before it, the modem's "+CMGS" and "OK" lines read as sent unless an error line came
+// earlier, and a "+CMS ERROR" line reads as final and not sent.
 #include <cstdint>
 #include <string>
 
@@ -77,14 +77,30 @@ void CheckMspace(const std::string& input) {
           "\"raw\" is not the start of the text", raw);
 }
 
+// Whether a line of the reply, ended by CR or LF, is an error result: "ERROR" or one that
+// starts "+CMS ERROR" or "+CME ERROR".
+bool HasErrorLine(const std::string& reply) {
+  const auto breakAt = [&](size_t i) { return reply[i] == '\r' || reply[i] == '\n'; };
+  for (size_t begin = 0; begin < reply.size(); ++begin) {
+    if (begin > 0 && !breakAt(begin - 1)) continue;
+    size_t end = begin;
+    while (end < reply.size() && !breakAt(end)) ++end;
+    if (end == reply.size()) break;  // not ended yet
+    const std::string line = reply.substr(begin, end - begin);
+    if (line == "ERROR" || line.rfind("+CMS ERROR", 0) == 0 || line.rfind("+CME ERROR", 0) == 0)
+      return true;
+  }
+  return false;
+}
+
 void CheckModem(const std::string& input) {
   const bool final = messaging::ModemReplyIsFinal(input);
   const bool sent = messaging::ModemReplySaysSent(input);
-  if (sent)
-    Check(final && input.find("ERROR") == std::string::npos, "sent despite an ERROR", input);
+  if (sent) Check(final && !HasErrorLine(input), "sent despite an ERROR", input);
   for (const std::string& more : {std::string("\r\n"), std::string("ERROR"), input})
     if (final) Check(messaging::ModemReplyIsFinal(input + more), "more reply unfinishes", input);
-  const bool erred = input.find("ERROR") != std::string::npos;
+  // The reply below ends the input's last line.
+  const bool erred = HasErrorLine(input + "\r");
   const std::string accepted = input + "\r\n+CMGS: 7\r\n\r\nOK\r\n";
   Check(messaging::ModemReplyIsFinal(accepted) &&
             messaging::ModemReplySaysSent(accepted) == !erred,

@@ -3,6 +3,7 @@
 // is taken out of it.
 #include <algorithm>
 #include <chrono>
+#include <string_view>
 #include <vector>
 
 #include "base/text_util.h"
@@ -41,10 +42,24 @@ std::vector<std::string> SplitAtCommas(const std::string& text) {
 
 // The modem's final result line; an echo of the text cannot pass for it.
 bool SaysOk(const std::string& reply) { return reply.find("\nOK\r") != std::string::npos; }
-bool SaysError(const std::string& reply) { return reply.find("ERROR") != std::string::npos; }
+
+// Whether a whole line of the reply (ended by CR or LF) is an error result: "ERROR", or
+// "+CMS ERROR: <n>" / "+CME ERROR: <n>". The word inside a modem's echo of the message text
+// ("Loan ERROR corrected") is not one: such a message did go out.
+bool SaysError(const std::string& reply) {
+  size_t start = 0;
+  for (size_t i = 0; i < reply.size(); ++i) {
+    if (reply[i] != '\r' && reply[i] != '\n') continue;
+    const std::string_view line(reply.data() + start, i - start);
+    if (line == "ERROR" || line.starts_with("+CMS ERROR") || line.starts_with("+CME ERROR"))
+      return true;
+    start = i + 1;
+  }
+  return false;
+}
 
 // One message to one number: text mode, the number, the text ended by Ctrl-Z, then the modem's
-// verdict. Sent when the modem answers OK after the text and says no ERROR.
+// verdict. Sent when the modem answers OK after the text and no line says ERROR.
 bool SendOne(const std::string& port, const std::string& number, const std::string& text) {
   const auto deadline = std::chrono::steady_clock::now() + kPerRecipientLimit;
   const auto left = [&] {

@@ -35,7 +35,8 @@ struct TMspaceReading {
 TMspaceReading ReadMspaceAnswer(const std::string& text);
 
 // How the modem's reply after a message's text reads: whether it holds the final result, and
-// whether it says the message went out (an "OK" result line and no "ERROR" anywhere).
+// whether it says the message went out (an "OK" result line and no error result line:
+// "ERROR", "+CMS ERROR: <n>" or "+CME ERROR: <n>", each ended by CR or LF).
 bool ModemReplyIsFinal(const std::string& reply);
 bool ModemReplySaysSent(const std::string& reply);
 

@@ -30,6 +30,22 @@ TEST(ModemSms, SendsEachRecipientAndCountsASilentModemAsNotSent) {
   EXPECT_EQ(log["recipients"], 4);
 }
 
+// An echoing modem sends the text back before its result: the word ERROR in the text is not the
+// modem's verdict, and a refusal after it still reads as not sent.
+TEST(ModemSms, AnEchoedTextIsNotTheModemsVerdict) {
+  FakeModem modem("+254700000002", "", /*echo=*/true);
+  TestServer ts;
+  const ApiAnswer a = ApiPost(ts, "/api/orvane/sms/send",
+                              {{"recipient", "0712345678,0700000002"},
+                               {"message", "Loan ERROR corrected: +CMS ERROR was ours"},
+                               {"channel", "modem"},
+                               {"modemPort", modem.Port()}});
+  ASSERT_EQ(a.status, 200) << a.raw;
+  EXPECT_EQ(a.json["sentCount"], 1);
+  EXPECT_EQ(a.json["totalCount"], 2);
+  EXPECT_EQ(modem.Received().size(), 2u);
+}
+
 TEST(ModemSms, NothingSentOrNoModemIsRefused) {
   FakeModem modem("+254712345678", "");
   TestServer ts;

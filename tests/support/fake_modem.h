@@ -1,7 +1,7 @@
 // A GSM modem on a pseudo-terminal for tests: it answers the AT exchange of sending a text
 // like a modem (or answers ERROR, or stays silent, for a chosen number), tells its model and
 // IMEI ("SIM800 R14.18", 861234567890123) when asked, and records every number and text it was
-// given.
+// given. With echo on (the factory setting of many modems) it first sends back what it reads.
 #pragma once
 
 #include <poll.h>
@@ -20,8 +20,8 @@ namespace tandaro::test {
 class FakeModem {
  public:
   // Numbers that get ERROR or no answer at all after their text.
-  FakeModem(std::string erroring, std::string silent)
-      : erroring_(std::move(erroring)), silent_(std::move(silent)) {
+  FakeModem(std::string erroring, std::string silent, bool echo = false)
+      : erroring_(std::move(erroring)), silent_(std::move(silent)), echo_(echo) {
     char name[256];
     if (::openpty(&master_, &slave_, name, nullptr, nullptr) != 0) throw std::runtime_error("pty");
     port_ = name;
@@ -52,6 +52,7 @@ class FakeModem {
       const ssize_t count = ::read(master_, buffer, sizeof buffer);
       if (count <= 0) continue;
       pending.append(buffer, static_cast<size_t>(count));
+      if (echo_) Say(std::string(buffer, static_cast<size_t>(count)));
       for (;;) {
         if (pending.rfind("AT+GMM\r\n", 0) == 0) {
           pending.erase(0, 8);
@@ -88,6 +89,7 @@ class FakeModem {
   }
 
   std::string erroring_, silent_;
+  bool echo_;
   int master_ = -1, slave_ = -1;
   std::string port_;
   std::atomic<bool> stop_{false};
