@@ -1,9 +1,9 @@
 // A live server for hostile-input tests of the framework's routes: every outside service aimed
-// at a closed port on 127.0.0.1 (or at one stand-in), the desktop and printer tools (xdg-open, notify-send, zenity,
-// lp, lpstat) replaced by stand-ins that fail at once, saved passwords sealed with a key in a
-// temporary configuration folder, and the update restart kept from ending the test process.
-// Views() is what the user interface would read back: the framework's GET answers and the
-// state document, as one text to compare before and after a request.
+// at a closed port on 127.0.0.1 (or at one stand-in), the desktop and printer tools (xdg-open,
+// notify-send, zenity, lp, lpstat) replaced by stand-ins that fail at once, saved passwords
+// sealed with a key in a temporary configuration folder, and the update restart kept from
+// ending the test process. Views() is what the user interface would read back: the framework's
+// GET answers and the state document, as one text to compare before and after a request.
 #pragma once
 
 #include <sys/stat.h>
