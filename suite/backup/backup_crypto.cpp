@@ -39,10 +39,17 @@ void XorBlocks(std::string_view key, std::string_view iv, char* data, size_t siz
 }  // namespace
 
 TBackupKeys DeriveBackupKeys(std::string_view passphrase, std::string_view salt) {
-  std::string tail(passphrase);
-  tail.append(salt);
-  std::string key = Sha256Bytes(std::string(kEncryptionLabel) + tail);
-  for (int round = 0; round < kKeyRounds; ++round) key = Sha256Bytes(key + tail);
+  // Every round hashes what came before, the passphrase and the salt, fed piece by piece: a
+  // long passphrase is not copied twice a round.
+  const auto digest = [&](std::string_view head) {
+    TSha256 sha;
+    sha.Add(head);
+    sha.Add(passphrase);
+    sha.Add(salt);
+    return sha.Final();
+  };
+  std::string key = digest(kEncryptionLabel);
+  for (int round = 0; round < kKeyRounds; ++round) key = digest(key);
   std::string macInput(kMacLabel);
   macInput += key;
   macInput.append(salt);

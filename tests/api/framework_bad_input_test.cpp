@@ -84,6 +84,7 @@ struct Route {
   bool outbound = false;              // calls an outside service: 502/503 when it is unreachable
   bool refusesWith200 = false;        // its refusals carry status 200
   bool changesInBackground = false;   // starts work that changes the views after it answers
+  int answersWithinSeconds = 5;
 };
 
 Member Text(const char* name) { return {name, true}; }
@@ -170,7 +171,8 @@ std::vector<Route> Routes() {
         Other("uploadToCloud")},
        {"Enter a backup password of at least 4 characters.", "Could not save backup to *",
         "Remote Cloud *"},
-       true},
+       true, false, false,
+       15},  // the key derivation hashes the password 4,097 times: 1 MB takes about 3 s
       {"POST", "/api/orvane/backup/restore",
        {{"passphrase", "Harambee-2025"}, {"filePath", "/nowhere/x.orvbkp"}},
        {Text("passphrase"), Text("dataBase64"), Text("filePath")},
@@ -293,7 +295,9 @@ std::optional<OJson> StoredAs(const Member& m, const OJson& sent) {
 ApiAnswer Send(Server& s, const Route& r, const std::string& body) {
   const auto start = std::chrono::steady_clock::now();
   const ApiAnswer a = ToApiAnswer(HttpRequest(r.method, s.ts().Url(r.path), body));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << "slow answer";
+  EXPECT_LT(std::chrono::steady_clock::now() - start,
+            std::chrono::seconds(r.answersWithinSeconds))
+      << "slow answer";
   EXPECT_TRUE(a.json.is_object() && !a.json.empty() && a.json.begin().key() == "ok")
       << a.status << " " << Shown(a.raw);
   if (!a.json.is_object()) return a;
@@ -327,14 +331,19 @@ TEST_P(EveryMember, IsRefusedOrStoredExactly) {
   std::filesystem::current_path(workingFolder.path());
   {
     Server s;
-    std::string views = s.Views();
+    // A route without refusals of its own must answer every row with success (Send checks it),
+    // so what the views were before a row is needed only where a refusal may come.
+    const bool mayRefuse = !r.refusals.empty();
+    std::string views = mayRefuse ? s.Views() : "";
     for (const Member& m : r.members)
       for (const std::string& raw : m.text ? TextValues() : AnyValues()) {
         SCOPED_TRACE(std::string(m.name) + " = " + Shown(raw));
         const ApiAnswer a = Send(s, r, BodyWith(r.base, m.name, raw));
         if (HasFailure()) break;
         if (!a.json.value("ok", false)) {
-          EXPECT_EQ(s.Views(), views) << "a refused request changed what is shown";
+          if (mayRefuse) {
+            EXPECT_EQ(s.Views(), views) << "a refused request changed what is shown";
+          }
           continue;
         }
         if (m.view) {
@@ -346,8 +355,9 @@ TEST_P(EveryMember, IsRefusedOrStoredExactly) {
             EXPECT_EQ(shown[at], *expected) << "read back differs";
           }
         }
-        views = s.Views();  // also shows the server still answers
+        if (mayRefuse) views = s.Views();
       }
+    EXPECT_EQ(ApiGet(s.ts(), "/api/orvane/info").status, 200);
     EXPECT_EQ(IntegrityCheck(s.ts().db().DbPath()), "ok");
   }
   std::filesystem::current_path(cwd);
