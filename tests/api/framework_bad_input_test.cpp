@@ -27,9 +27,17 @@ using namespace tandaro::test;
 
 // ---- Hostile values, as raw JSON text ------------------------------------------------------
 
-std::string MegabyteText() {
+// The long text: 1 MB. Under the sanitizers, which run the same paths many times slower on
+// texts that size, 64 KB.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t kLongTextBytes = 64u << 10;
+#else
+constexpr size_t kLongTextBytes = 1u << 20;
+#endif
+
+std::string LongText() {
   std::string text;
-  while (text.size() < (1u << 20)) text += "Wanjiru \xCE\xA9 Kamau-";  // with a 2-byte letter
+  while (text.size() < kLongTextBytes) text += "Wanjiru \xCE\xA9 Kamau-";  // a 2-byte letter
   return "  " + text + "  ";
 }
 
@@ -43,10 +51,10 @@ std::vector<std::string> AnyValues() {
           "1e400",              "-1",              "[]"};
 }
 
-// Text members are tried with 1 MB besides.
+// Text members are tried with the long text besides.
 std::vector<std::string> TextValues() {
   std::vector<std::string> values = AnyValues();
-  values.push_back(OJson(MegabyteText()).dump());
+  values.push_back(OJson(LongText()).dump());
   return values;
 }
 
@@ -66,7 +74,7 @@ enum class Texts {
 
 struct Member {
   const char* name;
-  bool text;  // a text member (tried with 1 MB too)
+  bool text;  // a text member (tried with the long text too)
   // Where a 200 answer's stored value is read back: a GET path and a JSON pointer in its
   // answer; nullptr when the route stores nothing to read back.
   const char* view = nullptr;
