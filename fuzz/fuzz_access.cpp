@@ -176,8 +176,8 @@ std::vector<const char*> NeededFlags(const std::string& method, const std::strin
 // ---- The checks ----
 
 void CheckDocument(const TOrderedJson* stored, const std::string& text) {
-  const TOrderedJson parsed = TOrderedJson::parse(text, nullptr, false);
-  if (!parsed.is_object() || tandaro::http::NestedDeeperThan(text, tandaro::http::kMaxJsonDepth)) {
+  const TOrderedJson parsed = tandaro::http::ParseOutsideJson<TOrderedJson>(text);
+  if (!parsed.is_object()) {
     Check(stored && Switch(*stored, "enabled", false, true) && stored->contains("users") &&
               (*stored)["users"].empty(),
           "a damaged file did not lock Staff Access", text);
