@@ -14,6 +14,7 @@
 #include "platform/paths.h"
 #include "tests/support/built_program.h"
 #include "tests/support/temp_dir.h"
+#include "build_paths.h"
 
 namespace {
 

@@ -27,6 +27,7 @@
 #include "tests/support/http_client.h"
 #include "tests/support/integrity_check.h"
 #include "tests/support/temp_dir.h"
+#include "build_paths.h"
 
 namespace {
 

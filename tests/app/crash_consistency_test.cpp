@@ -31,6 +31,7 @@
 #include "tests/support/database_reader.h"
 #include "tests/support/http_client.h"
 #include "tests/support/temp_dir.h"
+#include "build_paths.h"
 
 namespace {
 

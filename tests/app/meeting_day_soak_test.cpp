@@ -45,6 +45,7 @@
 #include "tests/support/integrity_check.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
+#include "build_paths.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "tests/support/temp_dir.h"
+#include "build_paths.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "suite/core/helpers.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
+#include "build_paths.h"
 
 namespace {
 

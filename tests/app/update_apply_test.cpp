@@ -25,6 +25,8 @@
 #include "tests/support/scoped_env.h"
 #include "tests/support/signing_key.h"
 #include "tests/support/temp_dir.h"
+#include "build_paths.h"
+#include "next_release.h"
 
 using namespace tandaro::test;
 using Json = nlohmann::json;

@@ -6,6 +6,7 @@
 
 #include "platform/paths.h"
 #include "tests/support/temp_dir.h"
+#include "build_paths.h"
 
 namespace tandaro::test {
 

@@ -9,6 +9,7 @@
 #include "tests/documents/chromium_shot.h"
 #include "tests/documents/documents_fixture.h"
 #include "tests/documents/golden.h"
+#include "build_paths.h"
 
 namespace tandaro::test {
 namespace {

@@ -8,6 +8,7 @@
 #include "ledger/udb.h"
 #include "tests/ledger/ledger_fixture.h"
 #include "tests/support/temp_dir.h"
+#include "build_paths.h"
 
 using tandaro::test::ReadWholeFile;
 using tandaro::test::TempDir;

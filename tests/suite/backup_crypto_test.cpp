@@ -9,6 +9,7 @@
 #include "suite/backup/backup_crypto.h"
 #include "suite/core/digest.h"
 #include "tests/support/temp_dir.h"
+#include "build_paths.h"
 
 using namespace tandaro::suite;
 using namespace tandaro::suite::backup;
