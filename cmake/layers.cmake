@@ -1,6 +1,7 @@
 # The program's layers, lowest first: each is one static library built from the sources of its
-# folders, linked to the layers below it and to outside libraries. The main build, the sanitizer
-# build (the main build with other flags) and the fuzz build all take their code from this list.
+# folders, linked to the layers below it and to outside libraries. The main build and the
+# instrumented build (the main build with other flags, fuzz targets included) both take their
+# code from this list.
 #
 # For each layer: its folders (_DIRS), the layers it builds on (_USES) and the outside libraries
 # it links (_LIBS).
@@ -67,18 +68,4 @@ function(tandaro_add_layer_libraries root)
     endforeach()
     target_link_libraries(tandaro_${layer} PUBLIC ${uses} ${TANDARO_${layer}_LIBS})
   endforeach()
-endfunction()
-
-# Every layer's sources in one library (the fuzz build instruments them all alike).
-function(tandaro_add_single_library name root)
-  set(all)
-  set(libs)
-  foreach(layer ${TANDARO_LAYERS})
-    tandaro_layer_sources(src ${root} ${layer})
-    list(APPEND all ${src})
-    list(APPEND libs ${TANDARO_${layer}_LIBS})
-  endforeach()
-  add_library(${name} STATIC ${all})
-  target_include_directories(${name} PUBLIC ${root})
-  target_link_libraries(${name} PUBLIC ${libs})
 endfunction()

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets of fuzz/ (clang, libFuzzer, AddressSanitizer and
-# UndefinedBehaviorSanitizer) in build-fuzz/ and runs each one for the given number of seconds
-# (default 20) on a scratch copy of its committed seed corpus; the committed corpus is never
-# written. Fails when a target crashes, hangs or trips a check; the input that did it is kept in
-# build-fuzz/findings/<target>/ and replays with: build-fuzz/<target> <that file>
+# Runs each fuzz target of fuzz/ (libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer,
+# built in build-asan/fuzz/ by scripts/build_sanitized.sh, which this calls first) for the given
+# number of seconds (default 20) on a scratch copy of its committed seed corpus; the committed
+# corpus is never written. Fails when a target crashes, hangs or trips a check; the input that
+# did it is kept in build-asan/findings/<target>/ and replays with:
+# build-asan/fuzz/<target> <that file>
 #
 #   scripts/run_fuzz.sh        # the short run of the test command
 #   scripts/run_fuzz.sh 600    # a longer run, ten minutes per target
@@ -16,11 +17,7 @@ if ! [[ "$seconds" =~ ^[1-9][0-9]*$ ]]; then
   exit 2
 fi
 
-# clang with its sanitizer and libFuzzer runtimes, from Debian.
-scripts/install_packages.sh clang libclang-rt-dev
-
-cmake -S fuzz -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build build-fuzz -j "$(nproc)"
+scripts/build_sanitized.sh fuzz_targets
 
 targets=()
 for src in fuzz/fuzz_*.cpp; do
@@ -34,17 +31,17 @@ scratch_parent="${TMPDIR:-/tmp}"
 [ -d /dev/shm ] && [ -w /dev/shm ] && scratch_parent=/dev/shm
 scratch="$(mktemp -d "$scratch_parent/tandaro-fuzz-run.XXXXXX")"
 trap 'rm -rf "$scratch"' EXIT
-rm -rf build-fuzz/findings
+rm -rf build-asan/findings
 
 run_target() {
   local name="$1" work="$scratch/$1"
-  mkdir -p "$work/corpus" "$work/tmp" "build-fuzz/findings/$name"
+  mkdir -p "$work/corpus" "$work/tmp" "build-asan/findings/$name"
   cp fuzz/corpus/"$name"/* "$work/corpus/"
   local dict=()
   [ -f "fuzz/$name.dict" ] && dict=(-dict="fuzz/$name.dict")
   local rc=0
-  TMPDIR="$work/tmp" "build-fuzz/$name" "${dict[@]}" -max_total_time="$seconds" -timeout=20 \
-    -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="build-fuzz/findings/$name/" \
+  TMPDIR="$work/tmp" "build-asan/fuzz/$name" "${dict[@]}" -max_total_time="$seconds" -timeout=20 \
+    -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="build-asan/findings/$name/" \
     "$work/corpus" >"$work/log" 2>&1 || rc=$?
   echo "$rc" >"$work/rc"
 }
@@ -65,7 +62,7 @@ for name in "${targets[@]}"; do
     failed+=("$name")
     echo "fuzz: $name FAILED; its log ends with:"
     tail -n 40 "$scratch/$name/log"
-    echo "fuzz: the input is in build-fuzz/findings/$name/"
+    echo "fuzz: the input is in build-asan/findings/$name/"
   fi
 done
 [ ${#failed[@]} -eq 0 ] || { echo "fuzz: failing targets: ${failed[*]}"; exit 1; }

@@ -1,20 +1,42 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test.
+# Installs what is missing, builds, and runs every test. Prints how long each stage took.
+#
+#   scripts/test.sh           # everything: what CI runs
+#   scripts/test.sh --quick   # a developer's loop: layer check, build, ctest and the browser
+#                             # tests, without the sanitizer and fuzz stages
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/bootstrap.sh
-scripts/check_layers.sh
-scripts/build.sh
-(cd build && ctest --output-on-failure -j "$(nproc)")
 
-# Browser tests: the built program in a real (headless) Chromium.
-if compgen -G "tests/ui/*.test.mjs" >/dev/null; then
+quick=0
+case "${1:-}" in
+  "") ;;
+  --quick) quick=1 ;;
+  *) echo "usage: $0 [--quick]" >&2; exit 2 ;;
+esac
+
+source scripts/stages.sh
+
+stage "install check" scripts/bootstrap.sh
+stage "layer check" scripts/check_layers.sh
+stage "build" scripts/build.sh
+stage "ctest" scripts/run_ctest.sh build
+
+# Browser tests: the built program in a real (headless) Chromium, two test files at a time.
+browser_tests() {
   TANDARO_DIST_DIR="$PWD/build/dist" TANDARO_ARTIFACT_DIR="$PWD/build/test-artifacts" \
-    node --test --test-concurrency=1 tests/ui/
+    node --test --test-concurrency="$(nproc)" tests/ui/
+}
+if compgen -G "tests/ui/*.test.mjs" >/dev/null; then
+  stage "browser tests" browser_tests
 fi
 
-# The unit and API tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
-scripts/run_sanitizers.sh
+if [ "$quick" = 0 ]; then
+  # The unit and API tests again under AddressSanitizer and UndefinedBehaviorSanitizer, and each
+  # fuzz target for a short, bounded time (scripts/run_fuzz.sh 600 for a long run). Both come
+  # from one instrumented build in build-asan/.
+  stage "sanitizer and fuzz build" scripts/build_sanitized.sh
+  stage "sanitizer run" scripts/run_sanitizers.sh
+  stage "fuzz run" scripts/run_fuzz.sh 20
+fi
 
-# Each fuzz target for a short, bounded time (scripts/run_fuzz.sh 600 for a long run).
-scripts/run_fuzz.sh 20
+print_stage_table
