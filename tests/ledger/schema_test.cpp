@@ -20,12 +20,13 @@ int64_t Count(TChamaDB& db, const std::string& table) {
   return db.OpenQuery("SELECT COUNT(*) AS cnt FROM " + table + ";").Int("cnt");
 }
 
-// The schema as SQLite keeps it in the file, one statement a line.
+// The schema as SQLite keeps it in the file, one statement a line; SQLite's own tables (the
+// statistics a reopened file may hold) left out.
 std::string SchemaText(TChamaDB& db) {
   std::string stored;
   auto q = db.OpenQuery(
-      "SELECT sql FROM sqlite_master WHERE sql IS NOT NULL AND name <> 'sqlite_sequence' "
-      "ORDER BY rowid;");
+      "SELECT sql FROM sqlite_master WHERE sql IS NOT NULL AND name NOT IN ('sqlite_sequence', "
+      "'sqlite_stat1') ORDER BY rowid;");
   for (; !q.Eof(); q.Next()) stored += q.Text("sql") + "\n";
   return stored;
 }
