@@ -45,7 +45,7 @@ void TChamaApiThread::HandleLoan(const THttpRequest& request, THttpResponse& res
   if (!db_.IssueLoan(IntMember(*body, "memberId"), NumberMember(*body, "principalKES"),
                      NumberMember(*body, "ratePctPerMonth", 5), IntMember(*body, "monthsTerm", 3),
                      IntMember(*body, "guarantor1Id"), IntMember(*body, "guarantor2Id"),
-                     TextMember(*body, "purposeNote"), loan, msg))
+                     TextMember(*body, "purposeNote"), loan, msg, request.staffName))
     return Refuse(msg, response);
   SendLoanVoucher(loan, response);
 }
@@ -66,7 +66,8 @@ void TChamaApiThread::HandleReceipt(const THttpRequest& request, THttpResponse& 
                        TextMember(*body, "paymentMode", "M-Pesa Paybill"),
                        TextMember(*body, "refCode"), NumberMember(*body, "sharesKES"),
                        NumberMember(*body, "welfareKES"), NumberMember(*body, "loanRepayKES"),
-                       NumberMember(*body, "finesKES"), TextMember(*body, "notes"), receipt, msg))
+                       NumberMember(*body, "finesKES"), TextMember(*body, "notes"), receipt, msg,
+                       request.staffName))
     return Refuse(msg, response);
   SendReceiptDocuments(receipt, response);
 }

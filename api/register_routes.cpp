@@ -41,7 +41,7 @@ void TChamaApiThread::HandleImportMpesa(const THttpRequest& request, THttpRespon
     throw std::runtime_error("Could not save the uploaded statement to " + path);
   int64_t matched = 0, unmatched = 0, skipped = 0;
   std::string msg;
-  if (!db_.ImportMpesaCsv(path, matched, unmatched, skipped, msg)) return Refuse(msg, response);
+  if (!db_.ImportMpesaCsv(path, matched, unmatched, skipped, msg, request.staffName)) return Refuse(msg, response);
   TJsonWriter out;
   out.BeginObject()
       .Member("ok", true)
@@ -59,7 +59,8 @@ void TChamaApiThread::HandleAssignUnmatched(const THttpRequest& request,
   TChamaReceiptRecord receipt;
   std::string msg;
   if (!db_.AssignUnmatched(IntMember(*body, "unmatchedId"), IntMember(*body, "memberId"),
-                           TextMember(*body, "allocTarget", "shares"), receipt, msg))
+                           TextMember(*body, "allocTarget", "shares"), receipt, msg,
+                           request.staffName))
     return Refuse(msg, response);
   SendReceiptDocuments(receipt, response);
 }
@@ -104,7 +105,7 @@ void TChamaApiThread::HandleMeetingFine(const THttpRequest& request, THttpRespon
           TextMember(b, "memberName", TextMember(b, "member_name")),
           TextMember(b, "entryKind", TextMember(b, "entry_kind", "Late Arrival Fine")),
           NumberMember(b, "amountKES", NumberMember(b, "amount_kes")), TextMember(b, "status"),
-          TextMember(b, "notes", TextMember(b, "note")), newId, msg))
+          TextMember(b, "notes", TextMember(b, "note")), newId, msg, request.staffName))
     return Refuse(msg, response);
   SendOkWithId("id", newId, response);
 }

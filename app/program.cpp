@@ -2,6 +2,7 @@
 
 #include "ledger/database_copy.h"
 #include "platform/paths.h"
+#include "suite/backup/restore_journal.h"
 
 namespace tandaro::app {
 
@@ -21,8 +22,19 @@ bool TLedgerPort::RestoreDatabase(const std::string& dbPath, std::string bytes,
   return host_.RestoreDatabaseFile(dbPath, std::move(bytes), error);
 }
 
+namespace {
+
+// The ledger's database file, once a restore a kill interrupted has been finished or undone:
+// before anything opens the file.
+std::string LedgerFileAfterRecovery(const std::string& appDir) {
+  tandaro::suite::backup::FinishInterruptedRestore(appDir);
+  return tandaro::paths::WithTrailingSlash(appDir) + "data/tandaro.sqlite3";
+}
+
+}  // namespace
+
 TProgram::TProgram(const std::string& appDir, uint16_t port, unsigned idleTimeoutSeconds)
-    : ledger_(tandaro::paths::WithTrailingSlash(appDir) + "data/tandaro.sqlite3"),
+    : ledger_(LedgerFileAfterRecovery(appDir)),
       port_(ledger_),
       manager_(kAppSlug, TChamaApiThread::kAppName, tandaro::paths::WithTrailingSlash(appDir),
                &port_),

@@ -138,7 +138,8 @@ int main(int argc, char** argv) {
 
     start = Clock::now();
     restorePeak = std::max(restorePeak, PeakAbove([&] {
-      const auto answer = manager.RestoreBackup({{"passphrase", kPassphrase}, {"filePath", archivePath}});
+      const auto answer = manager.RestoreBackup(
+          {{"passphrase", kPassphrase}, {"filePath", archivePath}}, "", true);
       if (answer.first != 200) std::fprintf(stderr, "bench_backup: %s\n", answer.second.c_str());
     }));
     oursRestore.push_back(MsSince(start));

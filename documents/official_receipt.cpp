@@ -147,8 +147,9 @@ std::string TReceiptFormatter::OfficialReceiptHtml(const TChamaReceiptRecord& r,
   row("WF-02", s.welfare_label, r.welfare_paid_kes);
   row("LN-03", "Loan Repayment (Principal & Table Interest)", r.loan_repaid_kes);
   row("FN-04", s.fine_label, r.fines_paid_kes);
-  const std::string ref =
+  std::string ref =
       r.ref_code.empty() ? "" : " &middot; Ref: <strong>" + HtmlEscape(r.ref_code) + "</strong>";
+  if (!r.made_by.empty()) ref += " &middot; Served by: <strong>" + HtmlEscape(r.made_by) + "</strong>";
   const std::string note =
       Trim(r.notes).empty() ? "" : " &middot; <strong>Note:</strong> " + HtmlEscape(r.notes);
   return Fill(kOfficialReceipt, {colour,

@@ -18,7 +18,7 @@ const char* const kPageTail = "</body></html>";
 
 const char* const kCsvHeader =
     "ReceiptNo,Date,MemberNo,MemberName,PaymentMode,RefCode,SharesKES,WelfareKES,LoanRepaidKES,"
-    "InterestPortionKES,FinesKES,TotalPaidKES,SharesAfterKES,LoanBalAfterKES";
+    "InterestPortionKES,FinesKES,TotalPaidKES,SharesAfterKES,LoanBalAfterKES,ServedBy";
 
 // Writes content over path as a whole (temporary file and rename); throws when that fails.
 void WriteWhole(const std::string& path, const std::string& content) {
@@ -70,7 +70,7 @@ bool TReceiptFormatter::ExportReceiptsCsv(TChamaDB& db, const std::string& path)
         first = false;
         csv += Fixed(q.Float(column), 2);
       }
-      csv += "\r\n";
+      csv += "," + CsvQuote(q.Text("made_by")) + "\r\n";
     }
   }
   WriteWhole(path, csv);

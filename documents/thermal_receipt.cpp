@@ -190,6 +190,7 @@ std::string TReceiptFormatter::ThermalReceiptText(const TChamaReceiptRecord& r,
   out += LabelValueLines("Payment Mode", r.ref_code.empty()
                                              ? r.payment_mode
                                              : r.payment_mode + " [" + r.ref_code + "]");
+  if (!r.made_by.empty()) out += LabelValueLines("Served by", r.made_by);
   Rule(out, '-');
   ColumnLine(out, "CONTRIBUTION SPLIT", "AMOUNT KES");
   Rule(out, '-');

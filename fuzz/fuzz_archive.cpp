@@ -146,7 +146,7 @@ void CheckRestore(const std::string& sealed, const std::vector<backup::TPackedFi
   }
   const TJson request = {{"passphrase", kPassphrase},
                          {"dataBase64", tandaro::suite::Base64Encode(sealed)}};
-  const auto [status, answer] = manager.RestoreBackup(request);
+  const auto [status, answer] = manager.RestoreBackup(request, "", true);
   Check(status == expectedStatus, "the restore's status", answer);
 
   for (const auto& entry : fs::recursive_directory_iterator(manager.AppDir())) {

@@ -3,6 +3,7 @@
 // status) and a row in the corrections table naming the original, the correction, the reason,
 // who made it and when.
 #include "base/text_util.h"
+#include "ledger/made_by.h"
 #include "ledger/meeting_entry_rules.h"
 #include "ledger/money_text.h"
 #include "ledger/money_tolerance.h"
@@ -20,12 +21,6 @@ const char* const kLoanKind = "LOAN";
 const char* const kMeetingKind = "MEETING";
 
 std::string Now() { return tandaro::clock::NowText("%Y-%m-%d %H:%M:%S"); }
-
-// Who a correction is recorded against: the person named, or the treasurer.
-std::string Who(const std::string& who) {
-  const std::string name = Trim(who);
-  return name.empty() ? "Treasurer" : name;
-}
 
 // The correction that undid `original` of this kind, or "" when there is none.
 std::string CorrectedBy(TChamaDB& db, const char* kind, const std::string& original) {
@@ -75,7 +70,7 @@ void RecordCorrection(TChamaDB& db, const char* kind, const std::string& origina
       .Bind(":o", original)
       .Bind(":c", correcting)
       .Bind(":rs", reason)
-      .Bind(":by", Who(who))
+      .Bind(":by", tandaro::ledger::MadeBy(who))
       .Bind(":at", Now())
       .Bind(":code", releasedCode)
       .Execute();
@@ -189,8 +184,8 @@ bool TChamaDB::ReverseReceipt(const std::string& receiptNo, const std::string& r
              "INSERT INTO member_receipts ( receipt_no, member_id, loan_id, payment_mode, "
              "ref_code,  shares_paid_kes, welfare_paid_kes, loan_repaid_kes, "
              "interest_portion_kes, fines_paid_kes,  total_paid_kes, shares_after_kes, "
-             "loan_bal_after_kes, notes, created_at) VALUES ( :rno, :mid, :lid, :pm, NULL, :sh, "
-             ":wf, :ln, :intp, :fn, :tot, :sha, :lba, :nt, :ts);")
+             "loan_bal_after_kes, notes, created_at, made_by) VALUES ( :rno, :mid, :lid, :pm, "
+             "NULL, :sh, :wf, :ln, :intp, :fn, :tot, :sha, :lba, :nt, :ts, :by);")
         .Bind(":rno", reversalNo)
         .Bind(":mid", memberId)
         .Bind(":lid", loanId)
@@ -205,6 +200,7 @@ bool TChamaDB::ReverseReceipt(const std::string& receiptNo, const std::string& r
         .Bind(":lba", loanBalanceAfter)
         .Bind(":nt", "Reversal of " + number + ": " + why)
         .Bind(":ts", Now())
+        .Bind(":by", tandaro::ledger::MadeBy(who))
         .Execute();
     RecordCorrection(*this, kReceiptKind, number, reversalNo, why, who, code);
     return true;
@@ -278,7 +274,7 @@ bool TChamaDB::ReverseMeetingEntry(int64_t entryId, const std::string& reason,
     rowId = tandaro::ledger::WriteMeetingEntry(
         *this, {tandaro::clock::NowText("%Y-%m-%d"), e.Int("member_id"), e.Text("member_name"),
                 e.Text("entry_kind"), -e.Float("amount_kes"), e.Text("status"),
-                "Reversal of entry " + id + ": " + why});
+                "Reversal of entry " + id + ": " + why, who});
     RecordCorrection(*this, kMeetingKind, id, std::to_string(rowId), why, who, "");
     return true;
   });

@@ -36,6 +36,7 @@ std::string TemporaryPath(const std::string& folder, const char* prefix) {
 class TConnection {
  public:
   TConnection(const std::string& path, int flags) {
+    if (flags & SQLITE_OPEN_CREATE) tandaro::paths::EnsurePrivateFile(path);
     if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
       sqlite3_close(db_);
       db_ = nullptr;
@@ -112,7 +113,26 @@ bool CopyTables(sqlite3* db, std::vector<std::string>& tables, bool& hasSequence
   return step == SQLITE_DONE;
 }
 
-// Empties and refills every table of the copy in one transaction. The copy is read where it
+// The copy's columns of one table, quoted and joined with commas for an INSERT's column list;
+// "" when they cannot be read.
+std::string CopyColumns(sqlite3* db, const std::string& table) {
+  std::string columns;
+  sqlite3_stmt* statement = nullptr;
+  const std::string sql = "PRAGMA bkp_src.table_info(" + Quoted(table, '"') + ");";
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK) {
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+      const auto* text = sqlite3_column_text(statement, 1);
+      if (!columns.empty()) columns += ", ";
+      columns += Quoted(text ? reinterpret_cast<const char*>(text) : "", '"');
+    }
+  }
+  sqlite3_finalize(statement);
+  return columns;
+}
+
+// Empties and refills every table of the copy in one transaction. The copy's columns are named,
+// so a copy from before a column was added fills it with its default; a copy with a column the
+// live table lacks fails. The copy is read where it
 // lies in memory, attached as an in-memory database. False (the live database untouched) when
 // the copy cannot be attached or any statement fails.
 bool RestoreInPlace(const std::string& dbPath, std::string& image) {
@@ -138,8 +158,9 @@ bool RestoreInPlace(const std::string& dbPath, std::string& image) {
     std::string script = "PRAGMA foreign_keys=OFF; BEGIN IMMEDIATE;";
     for (const std::string& table : tables) {
       const std::string q = Quoted(table, '"');
-      script += " DELETE FROM main." + q + "; INSERT INTO main." + q +
-                " SELECT * FROM bkp_src." + q + ";";
+      const std::string columns = CopyColumns(live.get(), table);
+      script += " DELETE FROM main." + q + "; INSERT INTO main." + q + " (" + columns +
+                ") SELECT " + columns + " FROM bkp_src." + q + ";";
     }
     if (hasSequence)
       script +=

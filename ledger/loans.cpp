@@ -6,6 +6,7 @@
 #include "ledger/amount_limit.h"
 #include "ledger/correction_sql.h"
 #include "ledger/lending_rules.h"
+#include "ledger/made_by.h"
 #include "ledger/udb.h"
 #include "ledger/write_op.h"
 #include "platform/clock.h"
@@ -79,13 +80,15 @@ bool TChamaDB::LoadLoan(const std::string& loanNo, TLoanRecord& loan) {
   loan.purpose_note = q.Text("purpose_note");
   loan.status = q.Text("status");
   loan.issued_at = q.Text("issued_at");
+  loan.made_by = q.Text("made_by");
   loan.cancel_reason = q.Text("cancel_reason");
   return true;
 }
 
 bool TChamaDB::IssueLoan(int64_t memberId, double principal, double ratePctPerMonth,
                          int64_t monthsTerm, int64_t guarantor1Id, int64_t guarantor2Id,
-                         const std::string& purposeNote, TLoanRecord& loan, std::string& msg) {
+                         const std::string& purposeNote, TLoanRecord& loan, std::string& msg,
+                         const std::string& who) {
   using namespace tandaro::ledger;
   msg.clear();
   loan = TLoanRecord{};
@@ -138,8 +141,9 @@ bool TChamaDB::IssueLoan(int64_t memberId, double principal, double ratePctPerMo
              "INSERT INTO loans ( loan_no, member_id, borrower_shares_kes, principal_kes, "
              "rate_pct_per_month, months_term,  interest_kes, total_repayable_kes, "
              "amount_repaid_kes, balance_due_kes,  guarantor1_id, guarantor2_id, "
-             "combined_backing_kes, purpose_note, status, issued_at) VALUES ( :lno, :mid, :bsh, "
-             ":prn, :rat, :mth, :int, :tot, 0, :tot, :g1, :g2, :cbk, :pur, 'ACTIVE', :ts);")
+             "combined_backing_kes, purpose_note, status, issued_at, made_by) VALUES ( :lno, :mid, "
+             ":bsh, :prn, :rat, :mth, :int, :tot, 0, :tot, :g1, :g2, :cbk, :pur, 'ACTIVE', :ts, "
+             ":by);")
         .Bind(":lno", loanNo)
         .Bind(":mid", memberId)
         .Bind(":bsh", request.borrowerShares)
@@ -153,6 +157,7 @@ bool TChamaDB::IssueLoan(int64_t memberId, double principal, double ratePctPerMo
         .Bind(":cbk", CombinedBacking(request))
         .Bind(":pur", Trim(purposeNote))
         .Bind(":ts", tandaro::clock::NowText("%Y-%m-%d %H:%M"))
+        .Bind(":by", MadeBy(who))
         .Execute();
     conn_.Prepare("UPDATE members SET active_loan_bal_kes = :bal WHERE id = :mid;")
         .Bind(":bal", total)

@@ -23,6 +23,7 @@ struct MeetingEntry {
   std::string memberName, kind;
   double amount = 0;
   std::string status, notes;
+  std::string madeBy;  // who recorded it ("" for the treasurer)
 };
 
 // Writes the entry, in the caller's open write transaction, together with what it does to the

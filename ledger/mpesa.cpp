@@ -86,8 +86,9 @@ struct LineTally {
 // payment is posted again by hand, to the member it belongs to). Otherwise kPostOrPark posts
 // the payment to the member the account reference or phone names, or parks it when none
 // matches; kPark parks it without looking for a member. Returns false when the posting is
-// refused (the caller rolls back); an SQL error throws.
-bool ImportLine(TChamaDB& db, const StatementLine& s, LineAction action, LineFate& fate) {
+// refused (the caller rolls back); an SQL error throws. A receipt is posted as made by `who`.
+bool ImportLine(TChamaDB& db, const StatementLine& s, LineAction action, const std::string& who,
+                LineFate& fate) {
   {
     auto q = db.Prepare(
         "SELECT 1 FROM member_receipts WHERE ref_code = :c UNION ALL SELECT 1 FROM "
@@ -130,6 +131,7 @@ bool ImportLine(TChamaDB& db, const StatementLine& s, LineAction action, LineFat
   in.refCode = s.code;
   (isLoan ? in.loanRepayKes : in.sharesKes) = s.amount;
   in.notes = "M-Pesa Auto-Match (" + s.account + ")";
+  in.madeBy = who;
   std::string receiptNo, refusal;
   fate = LineFate::kMatched;
   return tandaro::ledger::PostReceiptRows(db, in, receiptNo, refusal);
@@ -138,7 +140,8 @@ bool ImportLine(TChamaDB& db, const StatementLine& s, LineAction action, LineFat
 }  // namespace
 
 bool TChamaDB::ImportMpesaCsv(const std::string& csvPath, int64_t& matchedCount,
-                              int64_t& unmatchedCount, int64_t& skippedCount, std::string& msg) {
+                              int64_t& unmatchedCount, int64_t& skippedCount, std::string& msg,
+                              const std::string& who) {
   matchedCount = unmatchedCount = skippedCount = 0;
   msg.clear();
   tandaro::ledger::CsvLineReader reader(csvPath);
@@ -162,12 +165,12 @@ bool TChamaDB::ImportMpesaCsv(const std::string& csvPath, int64_t& matchedCount,
       if (!txn) txn.emplace(conn_);
       LineFate fate = LineFate::kDuplicate;
       bool stored = tandaro::ledger::RunStep(
-          conn_, error, [&] { return ImportLine(*this, s, LineAction::kPostOrPark, fate); });
+          conn_, error, [&] { return ImportLine(*this, s, LineAction::kPostOrPark, who, fate); });
       // A posting that was refused or failed left nothing behind: park the payment instead, so
       // it stays in view for the treasurer to assign.
       if (!stored && conn_.InTransaction())
         stored = tandaro::ledger::RunStep(
-            conn_, error, [&] { return ImportLine(*this, s, LineAction::kPark, fate); });
+            conn_, error, [&] { return ImportLine(*this, s, LineAction::kPark, who, fate); });
       if (!stored) {
         failed = true;
         break;
@@ -203,7 +206,7 @@ bool TChamaDB::ImportMpesaCsv(const std::string& csvPath, int64_t& matchedCount,
 
 bool TChamaDB::AssignUnmatched(int64_t unmatchedId, int64_t memberId,
                                const std::string& allocTarget, TChamaReceiptRecord& receipt,
-                               std::string& msg) {
+                               std::string& msg, const std::string& who) {
   receipt = TChamaReceiptRecord{};
   msg.clear();
   std::string receiptNo;
@@ -211,6 +214,7 @@ bool TChamaDB::AssignUnmatched(int64_t unmatchedId, int64_t memberId,
   // receipt and still open for assignment.
   const bool assigned = tandaro::ledger::RunWrite(conn_, msg, [&] {
     tandaro::ledger::ReceiptInput in;
+    in.madeBy = who;
     {
       auto q = conn_.Prepare("SELECT * FROM mpesa_unmatched WHERE id = :id AND status = 'OPEN';");
       q.Bind(":id", unmatchedId).Open();

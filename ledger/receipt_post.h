@@ -19,6 +19,7 @@ struct ReceiptInput {
   double loanRepayKes = 0;
   double finesKes = 0;
   std::string notes;
+  std::string madeBy;  // who posted it ("" for the treasurer)
 };
 
 // Checks the receipt and writes the loan update, the member update and the receipt row, in the

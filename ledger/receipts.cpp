@@ -4,6 +4,7 @@
 
 #include "base/text_util.h"
 #include "ledger/correction_sql.h"
+#include "ledger/made_by.h"
 #include "ledger/receipt_post.h"
 #include "ledger/receipt_split.h"
 #include "ledger/udb.h"
@@ -121,8 +122,8 @@ bool PostReceiptRows(TChamaDB& db, const ReceiptInput& in, std::string& receiptN
   auto ins = db.Prepare(
       "INSERT INTO member_receipts ( receipt_no, member_id, loan_id, payment_mode, ref_code,  "
       "shares_paid_kes, welfare_paid_kes, loan_repaid_kes, interest_portion_kes, fines_paid_kes, "
-      " total_paid_kes, shares_after_kes, loan_bal_after_kes, notes, created_at) VALUES ( :rno, "
-      ":mid, :lid, :pm, :rf, :sh, :wf, :ln, :intp, :fn, :tot, :sha, :lba, :nt, :ts);");
+      " total_paid_kes, shares_after_kes, loan_bal_after_kes, notes, created_at, made_by) VALUES "
+      "( :rno, :mid, :lid, :pm, :rf, :sh, :wf, :ln, :intp, :fn, :tot, :sha, :lba, :nt, :ts, :by);");
   ins.Bind(":rno", receiptNo)
       .Bind(":mid", in.memberId)
       .Bind(":lid", loanId)
@@ -136,7 +137,8 @@ bool PostReceiptRows(TChamaDB& db, const ReceiptInput& in, std::string& receiptN
       .Bind(":sha", newShares)
       .Bind(":lba", memberLoanBalance)
       .Bind(":nt", Trim(in.notes))
-      .Bind(":ts", stamp);
+      .Bind(":ts", stamp)
+      .Bind(":by", MadeBy(in.madeBy));
   if (ref.empty()) {
     ins.BindNull(":rf");
   } else {
@@ -178,6 +180,7 @@ bool TChamaDB::LoadReceipt(const std::string& receiptNo, TChamaReceiptRecord& r)
   r.loan_bal_after_kes = q.Float("loan_bal_after_kes");
   r.notes = q.Text("notes");
   r.created_at = q.Text("created_at");
+  r.made_by = q.Text("made_by");
   r.reversal_of = q.Text("reversal_of");
   r.reversed_by = q.Text("reversed_by");
   r.reversed_reason = q.Text("reversed_reason");
@@ -187,11 +190,12 @@ bool TChamaDB::LoadReceipt(const std::string& receiptNo, TChamaReceiptRecord& r)
 bool TChamaDB::PostReceipt(int64_t memberId, const std::string& paymentMode,
                            const std::string& refCode, double sharesKes, double welfareKes,
                            double loanRepayKes, double finesKes, const std::string& notes,
-                           TChamaReceiptRecord& receipt, std::string& msg) {
+                           TChamaReceiptRecord& receipt, std::string& msg,
+                           const std::string& who) {
   receipt = TChamaReceiptRecord{};
   msg.clear();
   const tandaro::ledger::ReceiptInput in{memberId,   paymentMode,  refCode,  sharesKes,
-                                         welfareKes, loanRepayKes, finesKes, notes};
+                                         welfareKes, loanRepayKes, finesKes, notes, who};
   std::string receiptNo;
   // Checks and writes share one write transaction: a code posted meanwhile cannot slip in.
   const bool posted = tandaro::ledger::RunWrite(conn_, msg, [&] {

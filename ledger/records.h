@@ -49,6 +49,7 @@ struct TLoanRecord {
   std::string purpose_note;
   std::string status;  // "ACTIVE", "CLEARED", or "CANCELLED" once cancelled as a mistake
   std::string issued_at;
+  std::string made_by;  // who issued it; "" for a loan issued before this was kept
   std::string cancel_reason;  // why the loan was cancelled; empty for a loan in force
 };
 
@@ -70,6 +71,7 @@ struct TChamaReceiptRecord {
   double loan_bal_after_kes = 0;
   std::string notes;
   std::string created_at;
+  std::string made_by;  // who posted it; "" for a receipt posted before this was kept
   // Corrections: the receipt this one reverses (empty for an ordinary receipt), the reversal
   // that undid this one and why (empty while it stands).
   std::string reversal_of;

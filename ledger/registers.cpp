@@ -1,6 +1,7 @@
 // Merry-go-round turns and meeting entries (fines and welfare payouts).
 #include "base/text_util.h"
 #include "ledger/amount_limit.h"
+#include "ledger/made_by.h"
 #include "ledger/meeting_entry_rules.h"
 #include "ledger/money_tolerance.h"
 #include "ledger/udb.h"
@@ -42,7 +43,7 @@ bool RaisesFinesPaid(const std::string& kind, int64_t memberId, const std::strin
 int64_t WriteMeetingEntry(TChamaDB& db, const MeetingEntry& e) {
   db.Prepare(
         "INSERT INTO meeting_fines ( meeting_date, member_id, member_name, entry_kind, "
-        "amount_kes, status, notes) VALUES ( :dt, :mid, :mn, :kd, :amt, :st, :nt);")
+        "amount_kes, status, notes, made_by) VALUES ( :dt, :mid, :mn, :kd, :amt, :st, :nt, :by);")
       .Bind(":dt", e.date)
       .Bind(":mid", e.memberId)
       .Bind(":mn", e.memberName)
@@ -50,6 +51,7 @@ int64_t WriteMeetingEntry(TChamaDB& db, const MeetingEntry& e) {
       .Bind(":amt", e.amount)
       .Bind(":st", e.status)
       .Bind(":nt", e.notes)
+      .Bind(":by", MadeBy(e.madeBy))
       .Execute();
   auto rid = db.Prepare("SELECT last_insert_rowid() AS rid;");
   rid.Open();
@@ -140,7 +142,8 @@ bool TChamaDB::SaveMgrTurn(int64_t id, const std::string& cycleName, int64_t tur
 bool TChamaDB::AddMeetingEntry(const std::string& meetingDate, int64_t memberId,
                                const std::string& memberName, const std::string& entryKind,
                                double amountKes, const std::string& status,
-                               const std::string& notes, int64_t& newId, std::string& msg) {
+                               const std::string& notes, int64_t& newId, std::string& msg,
+                               const std::string& who) {
   newId = 0;
   msg.clear();
   // A paid fine adds to the member's running total, so an absurd amount is refused too.
@@ -162,7 +165,7 @@ bool TChamaDB::AddMeetingEntry(const std::string& meetingDate, int64_t memberId,
     std::string date = Trim(meetingDate);
     if (date.empty()) date = tandaro::clock::NowText("%Y-%m-%d");
     rowId = tandaro::ledger::WriteMeetingEntry(
-        *this, {date, memberId, name, kind, amountKes, st, Trim(notes)});
+        *this, {date, memberId, name, kind, amountKes, st, Trim(notes), who});
     return true;
   });
   if (added) newId = rowId;

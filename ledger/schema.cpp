@@ -26,6 +26,21 @@ const char* const kSchema[] = {
     "CREATE INDEX IF NOT EXISTS idx_corrections_code ON corrections(released_code) WHERE released_code <> '';",
 };
 
+// Columns added to a table after files of it were in use: a file without one gains it on opening
+// (SQLite then keeps the table's text with the column appended, the same for a new file and an
+// old one). Rows written before the column was kept hold its default.
+struct AddedColumn {
+  const char* table;
+  const char* column;
+  const char* definition;
+};
+const AddedColumn kAddedColumns[] = {
+    // Who recorded the money: a staff member's name, "Treasurer" without Staff Access.
+    {"member_receipts", "made_by", "made_by TEXT NOT NULL DEFAULT ''"},
+    {"loans", "made_by", "made_by TEXT NOT NULL DEFAULT ''"},
+    {"meeting_fines", "made_by", "made_by TEXT NOT NULL DEFAULT ''"},
+};
+
 const char* const kPragmas =
     "PRAGMA journal_mode=WAL; PRAGMA temp_store=MEMORY; "
     "PRAGMA cache_size=-8000; PRAGMA mmap_size=33554432; PRAGMA busy_timeout=5000; "
@@ -56,6 +71,15 @@ TChamaDB::~TChamaDB() {
 void TChamaDB::EnsureSchema() {
   tandaro::sql::WriteTransaction txn(conn_);
   for (const char* statement : kSchema) conn_.Exec(statement);
+  for (const AddedColumn& added : kAddedColumns) {
+    bool missing = false;
+    {
+      auto has = conn_.Prepare("SELECT 1 FROM pragma_table_info(:t) WHERE name = :c;");
+      missing = has.Bind(":t", added.table).Bind(":c", added.column).Open().Eof();
+    }
+    if (missing)
+      conn_.Exec(std::string("ALTER TABLE ") + added.table + " ADD COLUMN " + added.definition + ";");
+  }
   txn.Commit();
 }
 

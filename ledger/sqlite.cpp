@@ -3,6 +3,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/paths.h"
+
 namespace tandaro::sql {
 
 // ---- Statement ---------------------------------------------------------------------------
@@ -131,6 +133,8 @@ bool Statement::IsNull(const char* column) const {
 // ---- Connection --------------------------------------------------------------------------
 
 Connection::Connection(const std::string& path) {
+  // Made first so that the file, and the logs SQLite gives the file's mode, are private.
+  if (path != ":memory:") tandaro::paths::EnsurePrivateFile(path);
   int rc = sqlite3_open_v2(path.c_str(), &db_,
                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                            nullptr);

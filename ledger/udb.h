@@ -61,17 +61,22 @@ class TChamaDB {
   static std::string NormalizeMemberNo(const std::string& memberNo);
   static std::string NormalizePhone(const std::string& phoneNo);
 
+  // The operations that record money (loans, receipts, meeting entries, assigning a parked
+  // payment, a statement import) keep `who` made the record: the signed-in staff member's name,
+  // or "" for the treasurer (stored as "Treasurer").
+
   // ---- Loans ----
   bool IssueLoan(int64_t memberId, double principal, double ratePctPerMonth, int64_t monthsTerm,
                  int64_t guarantor1Id, int64_t guarantor2Id, const std::string& purposeNote,
-                 TLoanRecord& loan, std::string& msg);
+                 TLoanRecord& loan, std::string& msg, const std::string& who = "");
   void NextLoanNo(std::string& loanNo);
   bool LoadLoan(const std::string& loanNo, TLoanRecord& loan);
 
   // ---- Receipts ----
   bool PostReceipt(int64_t memberId, const std::string& paymentMode, const std::string& refCode,
                    double sharesKes, double welfareKes, double loanRepayKes, double finesKes,
-                   const std::string& notes, TChamaReceiptRecord& receipt, std::string& msg);
+                   const std::string& notes, TChamaReceiptRecord& receipt, std::string& msg,
+                   const std::string& who = "");
   void NextReceiptNo(std::string& receiptNo);
   bool LoadReceipt(const std::string& receiptNo, TChamaReceiptRecord& receipt);
 
@@ -84,9 +89,10 @@ class TChamaDB {
   // the counts leave that batch out too). False with a message, all counts 0, when the file
   // cannot be opened.
   bool ImportMpesaCsv(const std::string& csvPath, int64_t& matchedCount, int64_t& unmatchedCount,
-                      int64_t& skippedCount, std::string& msg);
+                      int64_t& skippedCount, std::string& msg, const std::string& who = "");
   bool AssignUnmatched(int64_t unmatchedId, int64_t memberId, const std::string& allocTarget,
-                       TChamaReceiptRecord& receipt, std::string& msg);
+                       TChamaReceiptRecord& receipt, std::string& msg,
+                       const std::string& who = "");
   bool WriteMpesaTemplate(const std::string& csvPath);
 
   // ---- Merry-go-round and meeting registers ----
@@ -97,7 +103,7 @@ class TChamaDB {
   bool AddMeetingEntry(const std::string& meetingDate, int64_t memberId,
                        const std::string& memberName, const std::string& entryKind,
                        double amountKes, const std::string& status, const std::string& notes,
-                       int64_t& newId, std::string& msg);
+                       int64_t& newId, std::string& msg, const std::string& who = "");
 
   // ---- Corrections (corrections.cpp) ----
   // A mistaken entry is never edited or deleted: it is undone by a compensating entry that

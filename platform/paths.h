@@ -21,8 +21,20 @@ std::string ExecutableDir();
 // Appends "/" unless the text already ends in one.
 std::string WithTrailingSlash(const std::string& dir);
 
-// Creates a folder and every missing parent. Throws std::runtime_error when that fails.
+// Creates a folder and every missing parent, each readable by this user only (0700). Throws
+// std::runtime_error when that fails.
 void CreateFolderChain(const std::string& dir);
+
+// Takes every other user's access away from a folder and everything in it, at any depth: folders
+// become 0700 and files keep only their owner's bits (0644 becomes 0600, 0755 becomes 0700).
+// Links are not followed. A missing folder is left missing; entries that cannot be changed are
+// passed over.
+void MakePrivate(const std::string& dir);
+
+// Creates an empty file readable by this user only (0600) when none is there, so a library that
+// opens it afterwards (SQLite, which gives its -wal and -shm files the database's mode) does not
+// create it with the shared default. An existing file is left as it is.
+void EnsurePrivateFile(const std::string& path);
 
 // The folder part of a file path ("" for a bare name).
 std::string ParentFolder(const std::string& filePath);
@@ -88,17 +100,22 @@ std::optional<std::string> ReadWholeFile(const std::string& path);
 bool ReadFileInChunks(const std::string& path,
                       const std::function<void(const char* data, size_t size)>& sink);
 
-// Who may read a file the program writes: everyone (0644) or only this user (0600), for files
-// that hold or will hold secrets; kOwnerProgram (0700) for a script only this user may read and
-// run.
-enum class FileAccess { kShared, kOwnerOnly, kOwnerProgram };
+// Who may use a file the program writes. Every file is this user's only (the books, the staff
+// file and the backups hold what no other user of the computer may read): kOwnerOnly (0600), or
+// kOwnerProgram (0700) for a script only this user may read and run.
+enum class FileAccess { kOwnerOnly, kOwnerProgram };
 
 // Replaces the file whole: writes a temporary file beside it (created with the access asked
 // for), flushes it to disk, renames it over the target and flushes the folder, creating missing
 // folders first. A crash at any moment leaves either the old file or the new one, never a mix.
 // Returns false (and leaves the target as it was) when any step fails.
 bool WriteFileAtomically(const std::string& path, const std::string& content,
-                         FileAccess access = FileAccess::kShared);
+                         FileAccess access = FileAccess::kOwnerOnly);
+
+// Adds the text at the end of the file (created 0600 when missing) and flushes it to disk. The
+// text lands whole at the end even when another writer appends at the same time. False when the
+// file cannot be opened or written.
+bool AppendToFile(const std::string& path, const std::string& text);
 
 // Renames a finished file over the target in one step and flushes the folder. False (both left
 // as they were) when the rename fails.

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <stdexcept>
@@ -41,9 +42,32 @@ std::string WithTrailingSlash(const std::string& dir) {
 void CreateFolderChain(const std::string& dir) {
   if (dir.empty()) return;
   if (HasNul(dir)) throw std::runtime_error("Cannot create folder: its name holds a NUL.");
+  std::filesystem::path step;
+  for (const auto& part : std::filesystem::path(dir)) {
+    step /= part;
+    if (::mkdir(step.c_str(), 0700) == 0 || errno == EEXIST) continue;
+    throw std::runtime_error("Cannot create folder " + dir + ": " + std::strerror(errno));
+  }
+  if (!FolderExists(dir)) throw std::runtime_error("Cannot create folder " + dir + ": not a folder");
+}
+
+void MakePrivate(const std::string& dir) {
+  struct stat info {};
+  if (HasNul(dir) || ::lstat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return;
+  ::chmod(dir.c_str(), 0700);
   std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  if (ec) throw std::runtime_error("Cannot create folder " + dir + ": " + ec.message());
+  for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    if (::lstat(it->path().c_str(), &info) != 0) continue;
+    if (S_ISDIR(info.st_mode)) ::chmod(it->path().c_str(), 0700);
+    else if (S_ISREG(info.st_mode)) ::chmod(it->path().c_str(), info.st_mode & 0700);
+  }
+}
+
+void EnsurePrivateFile(const std::string& path) {
+  if (HasNul(path)) return;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd >= 0) ::close(fd);
 }
 
 std::string ParentFolder(const std::string& filePath) {
@@ -227,9 +251,7 @@ bool WriteFileAtomically(const std::string& path, const std::string& content,
   }
   std::random_device rd;
   const std::string temp = path + ".tmp" + std::to_string(rd());
-  const mode_t mode = access == FileAccess::kOwnerProgram ? 0700
-                      : access == FileAccess::kOwnerOnly  ? 0600
-                                                          : 0644;
+  const mode_t mode = access == FileAccess::kOwnerProgram ? 0700 : 0600;
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
   if (fd < 0) return false;
   bool ok = WriteAll(fd, content) && ::fsync(fd) == 0;
@@ -241,6 +263,15 @@ bool WriteFileAtomically(const std::string& path, const std::string& content,
   }
   SyncFolder(folder);
   return true;
+}
+
+bool AppendToFile(const std::string& path, const std::string& text) {
+  if (HasNul(path)) return false;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
+  if (::close(fd) != 0) ok = false;
+  return ok;
 }
 
 bool ReplaceFile(const std::string& from, const std::string& to) {

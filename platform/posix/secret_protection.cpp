@@ -42,7 +42,7 @@ std::string UserKey() {
   if (auto key = tandaro::paths::ReadWholeFile(path); key && key->size() == kKeySize) return *key;
   std::string key(kKeySize, '\0');
   if (RAND_bytes(reinterpret_cast<unsigned char*>(key.data()), kKeySize) != 1 ||
-      !tandaro::paths::WriteFileAtomically(path, key, tandaro::paths::FileAccess::kOwnerOnly))
+      !tandaro::paths::WriteFileAtomically(path, key))
     throw std::runtime_error("The key that protects saved passwords could not be stored.");
   return key;
 }

@@ -188,6 +188,8 @@ void AppendAuditEntry(TOrderedJson& document, std::string_view actor, const std:
                         {"event", event}};
   log.insert(log.begin(), std::move(entry));
   while (log.size() > kAuditLogCap) log.erase(log.size() - 1);
+  TOrderedJson& pending = document[kNewAuditEntries];
+  pending = pending.is_number_unsigned() ? pending.get<size_t>() + 1 : size_t{1};
 }
 
 }  // namespace tandaro::suite::access

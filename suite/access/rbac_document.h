@@ -57,8 +57,11 @@ bool HasPermission(const TOrderedJson& document, const TOrderedJson* user, const
 TOrderedJson CleanUser(const TOrderedJson& user);
 
 // Puts {"ts","actor","event"} first in "auditLog" ("System" for an empty actor) and drops the
-// oldest entries beyond 100.
+// oldest entries beyond 100. It also counts the entry in the document's kNewAuditEntries member,
+// which the save takes off again to append those entries to the audit file: the member is never
+// written.
 void AppendAuditEntry(TOrderedJson& document, std::string_view actor, const std::string& event);
 inline constexpr size_t kAuditLogCap = 100;
+inline constexpr const char* kNewAuditEntries = "_newAuditEntries";
 
 }  // namespace tandaro::suite::access

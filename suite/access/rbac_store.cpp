@@ -3,6 +3,7 @@
 #include "base/text_util.h"
 #include "http/json_envelope.h"
 #include "platform/clock.h"
+#include "suite/access/audit_file.h"
 #include "suite/access/credentials.h"
 #include "suite/access/rbac_document.h"
 
@@ -37,7 +38,10 @@ std::shared_ptr<const TOrderedJson> StoredRbacDocument(TOrvaneManager& manager,
   const auto text = tandaro::paths::ReadWholeFile(path);
   if (text) {
     auto parsed = tandaro::http::ParseOutsideJson<TOrderedJson>(*text);
-    if (parsed.is_object()) document = std::make_shared<const TOrderedJson>(std::move(parsed));
+    if (parsed.is_object()) {
+      parsed.erase(kNewAuditEntries);  // a count only a save in progress may carry
+      document = std::make_shared<const TOrderedJson>(std::move(parsed));
+    }
   }
   state.rbacStamp = stamp;
   state.rbacDocument = document ? document : LockedRbacDocument();
@@ -58,11 +62,24 @@ TOrderedJson LoadRbacDocument(TOrvaneManager& manager, const TOrvaneManager::TLo
 }
 
 void SaveRbacDocument(TOrvaneManager& manager, const TOrvaneManager::TLock& held,
-                      const TOrderedJson& document) {
-  SaveDataFile(manager, held, kRbacFile, document, tandaro::paths::FileAccess::kOwnerOnly);
+                      const TOrderedJson& given) {
+  TOrderedJson document = given;
+  const TOrderedJson added = TakeNewAuditEntries(document);
+  SaveDataFile(manager, held, kRbacFile, document);
+  AppendToAuditFile(manager, held, added);
   TOrvaneState& state = manager.State(held);
   state.rbacStamp = tandaro::paths::StampOf(manager.DataDir() + kRbacFile);
-  state.rbacDocument = std::make_shared<const TOrderedJson>(document);
+  state.rbacDocument = std::make_shared<const TOrderedJson>(std::move(document));
+}
+
+void RecordRestore(TOrvaneManager& manager, const TOrvaneManager::TLock& held,
+                   const TOrderedJson& kept, const std::string& actor, const std::string& event) {
+  if (RbacFileDamaged(manager, held)) return;
+  TOrderedJson document = LoadRbacDocument(manager, held);
+  // The trail holds the kept entries already: only the restore's own entry is new to it.
+  if (kept.is_array()) document["auditLog"] = kept;
+  AppendAuditEntry(document, actor, event);
+  SaveRbacDocument(manager, held, document);
 }
 
 const TOrderedJson* SessionUser(TOrvaneManager& manager, const TOrvaneManager::TLock& held,

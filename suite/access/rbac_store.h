@@ -34,10 +34,17 @@ inline constexpr const char* kRbacFileDamaged =
 // A copy to change: the stored document, or a default one built now.
 TOrderedJson LoadRbacDocument(TOrvaneManager& manager, const TOrvaneManager::TLock& held);
 
-// Replaces the file with the document (mode 0600). Throws std::runtime_error when it cannot be
+// Replaces the file with the document (mode 0600) and appends the audit entries it adds to the
+// audit file. Throws std::runtime_error when it cannot be
 // written; the old file and the kept copy then stay.
 void SaveRbacDocument(TOrvaneManager& manager, const TOrvaneManager::TLock& held,
                       const TOrderedJson& document);
+
+// After a restore has replaced the staff file with the backup's: puts back the audit log as it
+// was before the restore (`kept`, which holds every entry since the backup) and records the
+// restore in it, as `actor`. A damaged file is left as it is. Throws like SaveRbacDocument.
+void RecordRestore(TOrvaneManager& manager, const TOrvaneManager::TLock& held,
+                   const TOrderedJson& kept, const std::string& actor, const std::string& event);
 
 // The active user of the document that the trimmed token's session names; null when the token
 // is empty or unknown, or its user is missing or inactive.

@@ -42,7 +42,7 @@ TOrderedJson LoadBackupConfig(const TOrvaneManager& manager, const TOrvaneManage
 void SaveBackupConfig(const TOrvaneManager& manager, const TOrvaneManager::TLock& held,
                       TOrderedJson config) {
   config["passphrase"] = tandaro::secrets::Protect(ConfigText(config, "passphrase"));
-  SaveDataFile(manager, held, kBackupConfigFile, config, tandaro::paths::FileAccess::kOwnerOnly);
+  SaveDataFile(manager, held, kBackupConfigFile, config);
 }
 
 int64_t BackupIntervalSeconds(const std::string& interval) {

@@ -46,9 +46,10 @@ void TOrvaneManager::HandleBackupRunNow(const THttpRequest&, const TJson& body,
        response);
 }
 
-void TOrvaneManager::HandleBackupRestore(const THttpRequest&, const TJson& body,
+void TOrvaneManager::HandleBackupRestore(const THttpRequest& request, const TJson& body,
                                          THttpResponse& response) {
-  Send(RestoreBackup(body), response);
+  Send(RestoreBackup(body, request.staffName, FlagMember(body, "confirmStaffAccessOff")),
+       response);
 }
 
 void TOrvaneManager::HandleVaultStatus(const THttpRequest&, const TJson& body,
@@ -56,9 +57,10 @@ void TOrvaneManager::HandleVaultStatus(const THttpRequest&, const TJson& body,
   Send(VaultStatus(body), response);
 }
 
-void TOrvaneManager::HandleVaultRestore(const THttpRequest&, const TJson& body,
+void TOrvaneManager::HandleVaultRestore(const THttpRequest& request, const TJson& body,
                                         THttpResponse& response) {
-  Send(VaultRestore(body), response);
+  Send(VaultRestore(body, request.staffName, FlagMember(body, "confirmStaffAccessOff")),
+       response);
 }
 
 void TOrvaneManager::HandleVaultDelete(const THttpRequest&, const TJson& body,

@@ -157,8 +157,7 @@ TOrvaneManager::TJsonAnswer TOrvaneManager::SaveBackupConfig(const TJson& reques
           tandaro::suite::LoadDataFile(*this, held, tandaro::suite::kIntegrationsFile, TOrderedJson::object());
       settings["notificationsEnabled"] =
           request["notificationsEnabled"].is_boolean() && request["notificationsEnabled"].get<bool>();
-      tandaro::suite::SaveDataFile(*this, held, tandaro::suite::kIntegrationsFile, settings,
-                                   tandaro::paths::FileAccess::kOwnerOnly);
+      tandaro::suite::SaveDataFile(*this, held, tandaro::suite::kIntegrationsFile, settings);
     }
   }
   return BackupStatus();

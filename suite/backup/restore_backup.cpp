@@ -1,14 +1,19 @@
-// The restore: an archive unlocked and every entry verified before anything is written, then
-// database files restored in place through the ledger port and the framework's files replaced
-// whole. Each file takes only the lock it needs: the ledger's request lock for a database (so
-// the running ledger serves the restored records from its next request), the manager lock for a
-// framework file. The two are never held together.
+// The restore: an archive unlocked and every entry verified before anything is written; every
+// file staged and the restore committed (TRestoreJournal), then database files restored in place
+// through the ledger port and the framework's files moved over theirs. Each step takes only the
+// lock it needs: the ledger's request lock for a database (so the running ledger serves the
+// restored records from its next request), the manager lock for the framework files. The two
+// are never held together.
 #include "base/text_util.h"
+#include "http/json_envelope.h"
 #include "http/request_members.h"
 #include "platform/paths.h"
+#include "suite/access/rbac_document.h"
+#include "suite/access/rbac_store.h"
 #include "suite/backup/archive.h"
 #include "suite/backup/archive_folder.h"
 #include "suite/backup/backup_config.h"
+#include "suite/backup/restore_journal.h"
 #include "suite/core/digest.h"
 #include "suite/core/ledger_port.h"
 #include "suite/core/uorvane.h"
@@ -45,24 +50,53 @@ bool IsDatabaseEntry(const backup::TPackedFile& file) {
   return file.kind == "sqlite" || EndsWith(lower, ".sqlite3") || EndsWith(lower, ".db");
 }
 
-}  // namespace
+constexpr const char* kTurnsStaffAccessOff =
+    "This backup was taken before Staff Access was turned on: restoring it turns Staff Access "
+    "off, and anyone at this computer can then change the books. Restore it anyway?";
 
-bool TOrvaneManager::RestoreDataFile(const std::string& name, bool database, std::string bytes,
-                                     std::string& error) {
-  const std::string target = DataDir() + name;
-  if (database) {
-    if (!ledger_) {
-      error = "No ledger is attached.";
-      return false;
-    }
-    return ledger_->RestoreDatabase(target, std::move(bytes), error);
+// Whether the staff file of the archive (when it has one) has Staff Access off. A staff file
+// that is no JSON object reads as on, as a damaged file does.
+bool BackupHasStaffAccessOff(const backup::TUnpackedArchive& unpacked) {
+  for (const backup::TPackedFile& file : unpacked.files) {
+    if (LowerAscii(file.name) != tandaro::suite::access::kRbacFile) continue;
+    const auto document = tandaro::http::ParseOutsideJson<TOrderedJson>(file.bytes);
+    return document.is_object() && !tandaro::suite::access::IsEnabled(document);
   }
-  if (!EndsWith(LowerAscii(name), ".json")) return false;
-  TLock held = Lock();
-  return tandaro::paths::WriteFileAtomically(target, bytes);
+  return false;
 }
 
-TOrvaneManager::TJsonAnswer TOrvaneManager::RestoreBackup(const TJson& request) {
+// The staff audit log before the restore and whether Staff Access is on now.
+struct TStaffBefore {
+  TOrderedJson auditLog;  // null when there is no usable staff file
+  bool enabled = false;
+};
+
+TStaffBefore StaffBefore(TOrvaneManager& manager, const TOrvaneManager::TLock& held) {
+  namespace access = tandaro::suite::access;
+  TStaffBefore before;
+  const auto stored = access::StoredRbacDocument(manager, held);
+  if (!stored) return before;
+  before.enabled = access::IsEnabled(*stored);
+  const auto log = stored->find("auditLog");
+  if (!access::StandsForDamage(stored) && log != stored->end() && log->is_array())
+    before.auditLog = *log;
+  return before;
+}
+
+}  // namespace
+
+bool TOrvaneManager::RestoreDatabaseFile(const std::string& name, std::string bytes,
+                                         std::string& error) {
+  if (!ledger_) {
+    error = "No ledger is attached.";
+    return false;
+  }
+  return ledger_->RestoreDatabase(DataDir() + name, std::move(bytes), error);
+}
+
+TOrvaneManager::TJsonAnswer TOrvaneManager::RestoreBackup(const TJson& request,
+                                                          const std::string& who,
+                                                          bool staffAccessOffConfirmed) {
   using tandaro::http::FailureJson;
   std::string passphrase = Trim(tandaro::http::TextMember(request, "passphrase"));
   if (passphrase.size() < 4) {
@@ -96,31 +130,71 @@ TOrvaneManager::TJsonAnswer TOrvaneManager::RestoreBackup(const TJson& request) 
       backup::UnpackArchive(std::move(archive), passphrase, appSlug_, unpacked, status, error);
   if (!opened) return {status, FailureJson(error)};
 
-  try {
-    tandaro::paths::CreateFolderChain(DataDir());
-  } catch (const std::runtime_error&) {
-    // The first write below reports the missing folder.
+  TStaffBefore staff;
+  {
+    TLock held = Lock();
+    staff = StaffBefore(*this, held);
   }
+  const bool turnsStaffAccessOff = staff.enabled && BackupHasStaffAccessOff(unpacked);
+  if (turnsStaffAccessOff && !staffAccessOffConfirmed) {
+    const TOrderedJson refusal = {
+        {"ok", false}, {"staffAccessOff", true}, {"error", kTurnsStaffAccessOff}};
+    return {409, refusal.dump()};
+  }
+
+  // Every file is staged whole before any is put in place; from the commit on, a kill is
+  // finished at the next start (see TRestoreJournal).
+  std::vector<backup::TPackedFile*> files;
+  for (backup::TPackedFile& file : unpacked.files) {
+    const std::string lower = LowerAscii(file.name);
+    if (lower == backup::kBackupConfigFile) continue;
+    if (IsDatabaseEntry(file) || EndsWith(lower, ".json")) files.push_back(&file);
+  }
+  std::lock_guard<std::mutex> oneRestore(restoreLock_);
+  backup::TRestoreJournal journal(DataDir());
+  for (backup::TPackedFile* file : files) {
+    if (!journal.Stage(file->name, IsDatabaseEntry(*file), file->bytes))
+      return {500, FailureJson("Could not restore your records (" + file->name +
+                               "): the data folder could not be written.")};
+  }
+  if (!journal.Commit())
+    return {500, FailureJson("Could not restore your records: the data folder could not be written.")};
+
   // The databases first: a copy the ledger refuses stops the restore before any other file of
-  // the backup has replaced its current one.
+  // the backup has replaced its current one (the journal then throws the staged files away).
   int restored = 0;
-  for (const bool databases : {true, false}) {
-    for (backup::TPackedFile& file : unpacked.files) {
-      const bool database = IsDatabaseEntry(file);
-      if (database != databases || LowerAscii(file.name) == backup::kBackupConfigFile) continue;
-      if (RestoreDataFile(file.name, database, std::move(file.bytes), error)) {
-        ++restored;
-      } else if (database) {
-        return {500, FailureJson("Could not restore your records (" + file.name + "): " + error)};
-      }
-      file.bytes = {};
+  for (backup::TPackedFile* file : files) {
+    if (!IsDatabaseEntry(*file)) continue;
+    if (!RestoreDatabaseFile(file->name, std::move(file->bytes), error))
+      return {500, FailureJson("Could not restore your records (" + file->name + "): " + error)};
+    ++restored;
+    file->bytes = {};
+  }
+  {
+    TLock held = Lock();
+    for (backup::TPackedFile* file : files) {
+      if (IsDatabaseEntry(*file)) continue;
+      if (journal.Install(file->name)) ++restored;  // a file that cannot be moved is passed over
+      file->bytes = {};
     }
   }
 
   const std::string createdAt = unpacked.createdAt;
+  const std::string taken = createdAt.empty() ? "earlier" : createdAt;
+  const std::string actor = Trim(who).empty() ? "Treasurer" : Trim(who);
+  try {
+    TLock held = Lock();
+    tandaro::suite::access::RecordRestore(*this, held, staff.auditLog, actor,
+                                          "Restored backup taken " + taken + " by " + actor);
+  } catch (const std::runtime_error&) {
+    // The books are restored; a staff file that cannot be written keeps the backup's log.
+  }
   Notify(appName_ + " Backup Restored",
-         "Restored " + std::to_string(restored) + " record file(s) from backup taken " +
-             (createdAt.empty() ? "earlier" : createdAt) + ".",
+         "Restored " + std::to_string(restored) + " record file(s) from backup taken " + taken +
+             "." +
+             (turnsStaffAccessOff
+                  ? " Staff Access is now off: the backup was taken before it was turned on."
+                  : ""),
          false, "restore");
   const TOrderedJson answer = {
       {"ok", true},

@@ -127,7 +127,9 @@ TOrvaneManager::TJsonAnswer TOrvaneManager::VaultDelete(const TJson& request) {
   return PassThrough(result, "Could not connect to Remote Cloud right now.");
 }
 
-TOrvaneManager::TJsonAnswer TOrvaneManager::VaultRestore(const TJson& request) {
+TOrvaneManager::TJsonAnswer TOrvaneManager::VaultRestore(const TJson& request,
+                                                         const std::string& who,
+                                                         bool staffAccessOffConfirmed) {
   const std::string id = Trim(tandaro::http::TextMember(request, "backupId"));
   if (id.empty()) return {422, FailureJson("Select a Remote Cloud backup to restore.")};
   const TVaultOwner owner = OwnerOf(*this, request);
@@ -148,5 +150,6 @@ TOrvaneManager::TJsonAnswer TOrvaneManager::VaultRestore(const TJson& request) {
   const std::string data = Trim(tandaro::http::TextMember(answer, "backup_base64"));
   if (data.empty()) return {404, FailureJson("Remote Cloud backup copy was empty.")};
   answer = nullptr;
-  return RestoreBackup(TJson{{"dataBase64", data}, {"passphrase", owner.passphrase}});
+  return RestoreBackup(TJson{{"dataBase64", data}, {"passphrase", owner.passphrase}}, who,
+                       staffAccessOffConfirmed);
 }

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "http/json_envelope.h"
+#include "platform/paths.h"
 
 namespace tandaro::suite {
 
@@ -17,13 +18,12 @@ TOrderedJson LoadDataFile(const TOrvaneManager& manager, const TOrvaneManager::T
 }
 
 void SaveDataFile(const TOrvaneManager& manager, const TOrvaneManager::TLock& held,
-                  const std::string& name, const TOrderedJson& value,
-                  tandaro::paths::FileAccess access) {
+                  const std::string& name, const TOrderedJson& value) {
   manager.CheckHeld(held);
   // Text that is not valid UTF-8 is replaced rather than refused: a save must not fail on it.
   const std::string text =
       value.dump(2, ' ', false, TOrderedJson::error_handler_t::replace) + "\n";
-  if (!tandaro::paths::WriteFileAtomically(manager.DataDir() + name, text, access))
+  if (!tandaro::paths::WriteFileAtomically(manager.DataDir() + name, text))
     throw std::runtime_error("Cannot save " + name + " in the data folder.");
 }
 

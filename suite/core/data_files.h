@@ -9,7 +9,6 @@
 
 #include <string>
 
-#include "platform/paths.h"
 #include "suite/core/uorvane.h"
 
 namespace tandaro::suite {
@@ -32,11 +31,10 @@ TOrderedJson LoadDataFile(const TOrvaneManager& manager, const TOrvaneManager::T
                           const std::string& name, TOrderedJson fallback);
 
 // Replaces data/<name> with the value, formatted with an indent of 2, creating data/ when
-// missing. Files that hold secrets are written with FileAccess::kOwnerOnly. Throws
+// missing (readable by this user only, as every file the program writes). Throws
 // std::runtime_error when the file cannot be written (the old one is then left as it was), and
 // std::logic_error when `held` is not the manager's lock.
 void SaveDataFile(const TOrvaneManager& manager, const TOrvaneManager::TLock& held,
-                  const std::string& name, const TOrderedJson& value,
-                  tandaro::paths::FileAccess access = tandaro::paths::FileAccess::kShared);
+                  const std::string& name, const TOrderedJson& value);
 
 }  // namespace tandaro::suite

@@ -28,6 +28,8 @@ TOrvaneManager::TOrvaneManager(std::string appSlug, std::string appName, std::st
     } catch (const std::exception&) {
       // Not reported here: the operation that needs the folder fails with its own message.
     }
+    // Files an older version or a copy from elsewhere left readable by others.
+    tandaro::paths::MakePrivate(appDir_ + folder);
   }
   scheduler_ = std::thread([this] { RunScheduler(); });
 }

@@ -144,14 +144,19 @@ class TOrvaneManager : public IRequestDispatcher {
                         const std::string& cloudEmail, bool uploadToCloud);
   // Restores an archive given as "dataBase64" or "filePath" with "passphrase" (the stored one
   // when shorter than 4 characters). Nothing is written until every entry has been verified;
-  // databases are restored in place through the ledger port.
-  TJsonAnswer RestoreBackup(const TJson& request);
+  // databases are restored in place through the ledger port. `who` made the request ("" for the
+  // treasurer): the staff audit log records the restore against them and keeps the entries made
+  // since the backup. A backup that would turn Staff Access off is refused (409,
+  // "staffAccessOff") until the request confirms it (`staffAccessOffConfirmed`).
+  TJsonAnswer RestoreBackup(const TJson& request, const std::string& who,
+                            bool staffAccessOffConfirmed);
   TJsonAnswer BackupStatus();
   TJsonAnswer SaveBackupConfig(const TJson& request);
   TJsonAnswer PickBackupFolder(const TJson& request);
   TJsonAnswer DownloadArchive(const std::string& file, const std::string& source);
   TJsonAnswer VaultStatus(const TJson& request);
-  TJsonAnswer VaultRestore(const TJson& request);
+  TJsonAnswer VaultRestore(const TJson& request, const std::string& who,
+                           bool staffAccessOffConfirmed);
   TJsonAnswer VaultDelete(const TJson& request);
   // ---- Messaging: integration settings, SMS, notifications, providers, support tickets ----
   // Records the notification in the in-app list and, when desktop notifications are on or
@@ -217,9 +222,8 @@ class TOrvaneManager : public IRequestDispatcher {
   // Uploads an archive to the vault; false with the user's message when it did not land.
   bool VaultUpload(const std::string& fileName, const std::string& cloudEmail,
                    const std::string& passphrase, const std::string& archive, std::string& error);
-  // Database entries through the ledger port (request lock), JSON files under the manager lock.
-  bool RestoreDataFile(const std::string& name, bool database, std::string bytes,
-                       std::string& error);
+  // A database entry put back through the ledger port (request lock).
+  bool RestoreDatabaseFile(const std::string& name, std::string bytes, std::string& error);
 
   // The messaging routes (suite/messaging/).
   void HandleIntegrations(const THttpRequest& request, const TJson& body, THttpResponse& response);
@@ -300,6 +304,7 @@ class TOrvaneManager : public IRequestDispatcher {
   std::condition_variable wake_;
   bool stop_ = false;             // guarded by lock_
   std::mutex oneShotsLock_;       // guards oneShots_ (never taken with lock_ held)
+  std::mutex restoreLock_;        // one restore at a time: they share the staging folder
   std::vector<TOneShot> oneShots_;
   std::thread scheduler_;
 };

@@ -128,7 +128,7 @@ void SaveIntegrationSettings(const TOrvaneManager& manager, const TOrvaneManager
                              TOrderedJson settings) {
   ForEachSecret(settings,
                 [](const std::string& plain) { return tandaro::secrets::Protect(plain); });
-  SaveDataFile(manager, held, kIntegrationsFile, settings, tandaro::paths::FileAccess::kOwnerOnly);
+  SaveDataFile(manager, held, kIntegrationsFile, settings);
 }
 
 void ApplyIntegrationChanges(TOrderedJson& settings, const TJson& body) {

@@ -12,6 +12,7 @@
 #include "platform/paths.h"
 #include "suite/core/digest.h"
 #include "tests/api/backup_fixture.h"
+#include "tests/support/file_modes.h"
 
 using namespace tandaro::test;
 using tandaro::suite::Base64Encode;
@@ -223,7 +224,12 @@ TEST(BackupRestore, OntoALiveLedgerThatMovedOn) {
   const OJson state = bs.State();
   EXPECT_EQ(state["kpis"]["memberCount"], 2);
   EXPECT_EQ(state["kpis"]["receiptCount"], 1);
-  EXPECT_EQ(ReadWholeFile(bs.Data("orvane_rbac.json")), "{\"enabled\":false}");
+  // The staff file is the backup's, with the restore recorded in its log.
+  const OJson staff = OJson::parse(ReadWholeFile(bs.Data("orvane_rbac.json")));
+  EXPECT_EQ(staff["enabled"], false);
+  EXPECT_FALSE(staff.contains("autoLockMinutes"));
+  EXPECT_EQ(staff["auditLog"][0]["event"],
+            "Restored backup taken " + a.json["backupCreatedAt"].get<std::string>() + " by Treasurer");
   // ...and numbering continues from the backup's counters.
   EXPECT_EQ(PostReceipt(ts, wanjiru, "QAB3"), later);
   EXPECT_EQ(ReceiptNos(bs.Data("tandaro.sqlite3")), (std::vector<std::string>{first, later}));
@@ -235,6 +241,10 @@ TEST(BackupRestore, OntoALiveLedgerThatMovedOn) {
   const OJson log = OJson::parse(ReadWholeFile(bs.Data("orvane_notifications.json")));
   EXPECT_EQ(log[0]["body"], "Restored 2 record file(s) from backup taken " +
                                 a.json["backupCreatedAt"].get<std::string>() + ".");
+
+  // Everything the run and the restore wrote is this user's only, the staff file included.
+  for (const char* folder : {"data", "backups", "updates"})
+    EXPECT_EQ(NotPrivate(ts.appDir().File(folder)), std::vector<std::string>{}) << folder;
 }
 
 TEST(BackupRestore, ACopyThatIsNoDatabaseLeavesTheLedgerUntouched) {
@@ -289,4 +299,61 @@ TEST(BackupRestore, ACopyOfAnotherLayoutIsRefusedWithoutTouchingTheLedger) {
                 "with --open-backup instead.");
   EXPECT_EQ(bs.State()["kpis"]["memberCount"], 1);
   EXPECT_EQ(QueryOne(bs.Data("tandaro.sqlite3"), "SELECT count(*) FROM members"), "1");
+}
+
+// A restore keeps the staff audit log made since the backup and records itself in it; one that
+// would turn Staff Access off asks first, and says so when it has.
+TEST(BackupRestore, TheAuditLogOutlivesARestoreThatAsksBeforeTurningStaffAccessOff) {
+  BackupServer bs;
+  TestServer& ts = bs.ts();
+  const int64_t wanjiru = AddMember(ts, "M001", "Wanjiru Kamau", 1500);
+  WriteWholeFile(bs.Data("orvane_rbac.json"), "{\"enabled\":false}");
+  const ApiAnswer backup = bs.RunNow();
+  ASSERT_EQ(backup.status, 200) << backup.raw;
+
+  const OJson owner = {{"name", "Admin / Owner"}, {"username", "admin"}, {"roleId", "admin"},
+                       {"pin", "1234"}};
+  const ApiAnswer on = ApiPost(ts, "/api/orvane/rbac/save",
+                               {{"enabled", true}, {"users", OJson::array({owner})}});
+  ASSERT_EQ(on.status, 200) << on.raw;
+  const std::string token = on.json.value("token", "");
+  ASSERT_EQ(ApiPost(ts, "/api/receipt", {{"memberId", wanjiru}, {"paymentMode", "Cash"},
+                                         {"sharesKES", 100}, {"_orvToken", token}})
+                .status,
+            200);
+  const OJson restore = {{"passphrase", kBackupPassphrase},
+                         {"filePath", backup.json["localPath"]},
+                         {"_orvToken", token}};
+
+  const ApiAnswer asked = bs.Restore(restore);
+  EXPECT_EQ(asked.status, 409);
+  EXPECT_EQ(asked.json["staffAccessOff"], true);
+  EXPECT_EQ(asked.json["error"],
+            "This backup was taken before Staff Access was turned on: restoring it turns Staff "
+            "Access off, and anyone at this computer can then change the books. Restore it "
+            "anyway?");
+  EXPECT_EQ(bs.State()["kpis"]["receiptCount"], 1);  // nothing restored
+
+  OJson confirmed = restore;
+  confirmed["confirmStaffAccessOff"] = true;
+  const ApiAnswer done = bs.Restore(confirmed);
+  ASSERT_EQ(done.status, 200) << done.raw;
+  const std::string taken = done.json["backupCreatedAt"];
+  EXPECT_EQ(bs.State()["kpis"]["receiptCount"], 0);
+
+  const OJson config = ApiGet(ts, "/api/orvane/rbac/config").json;
+  EXPECT_EQ(config["enabled"], false);
+  ASSERT_GE(config["auditLog"].size(), 2u);
+  EXPECT_EQ(config["auditLog"][0]["event"], "Restored backup taken " + taken + " by Admin / Owner");
+  EXPECT_EQ(config["auditLog"][0]["actor"], "Admin / Owner");
+  // Turning Staff Access on came after the backup, and is kept.
+  EXPECT_EQ(config["auditLog"][1]["event"], "Updated staff users, roles & screen permissions");
+  const std::string trail = ReadWholeFile(bs.Data("orvane_audit.log"));
+  EXPECT_NE(trail.find("Restored backup taken " + taken), std::string::npos);
+  EXPECT_NE(trail.find("Updated staff users"), std::string::npos);
+
+  const OJson log = OJson::parse(ReadWholeFile(bs.Data("orvane_notifications.json")));
+  EXPECT_EQ(log[0]["body"], "Restored 2 record file(s) from backup taken " + taken +
+                                ". Staff Access is now off: the backup was taken before it was "
+                                "turned on.");
 }

@@ -1,9 +1,11 @@
 // Crash safety of backups and restores in the built program. A large ledger is backed up in two
-// states (A, and A with more members and changed shares); a client then restores the two
-// archives one after the other as fast as the server answers, until the program is killed with
-// SIGKILL at a random moment. After each restart the database passes integrity_check and holds
-// exactly state A or exactly state B, never a mix. Kills during backup runs must never leave a
-// damaged archive under its final name: every .orvbkp in the folder opens.
+// states (A, and A with more members and changed shares, each with framework files of its own);
+// a client then restores the two archives one after the other as fast as the server answers,
+// until the program is killed with SIGKILL at a random moment. Every file the killed program
+// left is this user's only; after each restart the database passes integrity_check and holds
+// exactly state A or exactly state B, every framework file is from the same state, and nothing
+// of the killed restore is left over. Kills during backup runs must never leave a damaged
+// archive under its final name: every .orvbkp in the folder opens.
 //
 // The normal run makes 10 restore kills and 4 backup kills. A long run:
 //   TANDARO_RESTORE_CRASH_ROUNDS=100 build/tests/app_tests --gtest_filter='BackupCrash.*'
@@ -21,9 +23,11 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "suite/backup/archive.h"
 #include "tests/support/built_program.h"
+#include "tests/support/file_modes.h"
 #include "tests/support/http_client.h"
 #include "tests/support/integrity_check.h"
 #include "tests/support/temp_dir.h"
@@ -63,6 +67,30 @@ std::pair<int64_t, double> Fingerprint(const std::string& dbPath) {
   return result;
 }
 
+// The framework files that differ between the two states, by name.
+const char* const kFrameworkFiles[] = {"orvane_customers.json", "orvane_business.json"};
+
+std::string FrameworkFile(const std::string& name, char state) {
+  return Json{{"state", std::string(1, state)}, {"file", name}}.dump();
+}
+
+// What a killed write or restore may leave behind in the program's folders.
+std::vector<std::string> Leftovers(const std::string& appDir) {
+  std::vector<std::string> found;
+  for (const char* folder : {"data", "data/.restore", "backups", "updates"}) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(appDir + folder, ec)) {
+      const std::string name = entry.path().filename().string();
+      if (!entry.is_regular_file()) continue;
+      if (std::string(folder) == "data/.restore" || name.find(".tmp") != std::string::npos ||
+          name.find(".partial") != std::string::npos || name.rfind("snap_", 0) == 0 ||
+          name.rfind("restore_", 0) == 0)
+        found.push_back(std::string(folder) + "/" + name);
+    }
+  }
+  return found;
+}
+
 std::string Backup(const HeadlessProgram& program) {
   const HttpAnswer a = HttpPost(program.Url("/api/orvane/backup/run-now"),
                                 Json{{"passphrase", kPassphrase}}.dump());
@@ -98,11 +126,13 @@ class BackupCrash : public ::testing::Test {
 TEST_F(BackupCrash, ARestoreKilledAtAnyMomentLeavesOneWholeState) {
   const int rounds = static_cast<int>(EnvNumber("TANDARO_RESTORE_CRASH_ROUNDS", 10));
   std::mt19937_64 rng(seed_);
+  for (const char* name : kFrameworkFiles) WriteWholeFile(appDir_ + "data/" + name, FrameworkFile(name, 'B'));
   const std::string archiveB = Backup(program_);
   const auto stateB = Fingerprint(dbPath_);
   program_.Kill();
   Exec(dbPath_, "DELETE FROM members WHERE id > " + std::to_string(kMembersA) +
                     "; UPDATE members SET shares_kes = shares_kes + 1;");
+  for (const char* name : kFrameworkFiles) WriteWholeFile(appDir_ + "data/" + name, FrameworkFile(name, 'A'));
   const auto stateA = Fingerprint(dbPath_);
   ASSERT_TRUE(program_.Start());
   const std::string archiveA = Backup(program_);
@@ -127,11 +157,19 @@ TEST_F(BackupCrash, ARestoreKilledAtAnyMomentLeavesOneWholeState) {
     answered += restores;
     SCOPED_TRACE("kill " + std::to_string(round) + " after " + std::to_string(restores) +
                  " restores");
+    // Whatever the killed program wrote last is private, the restored files included.
+    for (const char* folder : {"data", "backups", "updates"})
+      EXPECT_EQ(NotPrivate(appDir_ + folder), std::vector<std::string>{}) << folder;
+    // The next start finishes a committed restore or throws an uncommitted one away.
+    ASSERT_TRUE(program_.Start());
+    EXPECT_EQ(Leftovers(appDir_), std::vector<std::string>{});
     ASSERT_EQ(IntegrityCheck(dbPath_), "ok");
     const auto state = Fingerprint(dbPath_);
     EXPECT_TRUE(state == stateA || state == stateB)
         << state.first << " members, " << state.second << " in shares";
-    ASSERT_TRUE(program_.Start());
+    const char side = state == stateA ? 'A' : 'B';
+    for (const char* name : kFrameworkFiles)
+      EXPECT_EQ(ReadWholeFile(appDir_ + "data/" + name), FrameworkFile(name, side)) << name;
     const Json served = Json::parse(HttpGet(program_.Url("/api/state")).body, nullptr, false);
     EXPECT_EQ(served["kpis"]["memberCount"].get<int64_t>(), state.first);
   }

@@ -91,13 +91,14 @@ TEST(OfficialReceipt, AllZeroReceiptKeepsTotals) {
   EXPECT_TRUE(Has(text, "AMOUNT KES\r\n" + std::string(42, '-') + "\r\n" + std::string(42, '-')));
 }
 
-TEST(OfficialReceipt, ReferenceAndNoteFragmentsOnlyWhenPresent) {
+TEST(OfficialReceipt, ReferenceServedByAndNoteFragmentsOnlyWhenPresent) {
   TChamaReceiptRecord r = Receipt();
   r.notes = "   ";
   std::string html = F::OfficialReceiptHtml(r, Group());
   std::string text = F::ThermalReceiptText(r, Group());
   EXPECT_FALSE(Has(html, "Ref:"));
   EXPECT_FALSE(Has(html, "Note:"));
+  EXPECT_FALSE(Has(html + text, "Served by"));  // a receipt from before it was kept
   EXPECT_TRUE(Has(text, "Payment Mode   : CASH\r\n"));
   EXPECT_FALSE(Has(text, "Note:"));
 
@@ -111,6 +112,12 @@ TEST(OfficialReceipt, ReferenceAndNoteFragmentsOnlyWhenPresent) {
   // the thermal text is printed as is, never escaped
   EXPECT_TRUE(Has(text, "Payment Mode   : M-Pesa [QK7<ABC>]\r\n"));
   EXPECT_TRUE(Has(text, "Note: Paid for \"Mama\" & kids\r\n"));
+
+  r.made_by = "Mary <Wambui>";
+  html = F::OfficialReceiptHtml(r, Group());
+  text = F::ThermalReceiptText(r, Group());
+  EXPECT_TRUE(Has(html, "QK7&lt;ABC&gt;</strong> &middot; Served by: <strong>Mary &lt;Wambui&gt;</strong>"));
+  EXPECT_TRUE(Has(text, "Payment Mode   : M-Pesa [QK7<ABC>]\r\nServed by      : Mary <Wambui>\r\n"));
   EXPECT_TRUE(Has(text, "UMOJA <CHAMA> & CO"));
 }
 

@@ -15,7 +15,7 @@ namespace {
 
 const std::string kHeader =
     "ReceiptNo,Date,MemberNo,MemberName,PaymentMode,RefCode,SharesKES,WelfareKES,LoanRepaidKES,"
-    "InterestPortionKES,FinesKES,TotalPaidKES,SharesAfterKES,LoanBalAfterKES\r\n";
+    "InterestPortionKES,FinesKES,TotalPaidKES,SharesAfterKES,LoanBalAfterKES,ServedBy\r\n";
 
 std::set<std::string> FilesIn(const std::string& dir) {
   std::set<std::string> names;
@@ -49,9 +49,9 @@ TEST_F(ReportFilesTest, CsvRowsQuoteTextAndPrintPlainNumbers) {
   EXPECT_EQ(csv,
             kHeader +
                 "\"CHM-2026-0001\",\"2026-03-05 14:07:33\",\"CHM001\",\"Otieno, \"\"Pete\"\"\","
-                "\"CASH\",\"\",12.50,1000000.00,0.01,0.00,0.00,1000012.51,12.50,0.00\r\n"
+                "\"CASH\",\"\",12.50,1000000.00,0.01,0.00,0.00,1000012.51,12.50,0.00,\"Treasurer\"\r\n"
                 "\"CHM-2026-0002\",\"2026-03-05 14:07:33\",\"CHM001\",\"Otieno, \"\"Pete\"\"\","
-                "\"M-Pesa Paybill\",\"QK7\",0.00,0.00,0.00,0.00,3.33,3.33,12.50,0.00\r\n");
+                "\"M-Pesa Paybill\",\"QK7\",0.00,0.00,0.00,0.00,3.33,3.33,12.50,0.00,\"Treasurer\"\r\n");
 }
 
 TEST_F(ReportFilesTest, ReportPageIsWrittenWhole) {

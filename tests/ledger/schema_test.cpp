@@ -7,6 +7,7 @@
 
 #include "ledger/udb.h"
 #include "tests/ledger/ledger_fixture.h"
+#include "tests/support/file_modes.h"
 #include "tests/support/temp_dir.h"
 #include "build_paths.h"
 
@@ -19,6 +20,17 @@ int64_t Count(TChamaDB& db, const std::string& table) {
   return db.OpenQuery("SELECT COUNT(*) AS cnt FROM " + table + ";").Int("cnt");
 }
 
+// The schema as SQLite keeps it in the file, one statement a line; SQLite's own tables (the
+// statistics a reopened file may hold) left out.
+std::string SchemaText(TChamaDB& db) {
+  std::string stored;
+  auto q = db.OpenQuery(
+      "SELECT sql FROM sqlite_master WHERE sql IS NOT NULL AND name NOT IN ('sqlite_sequence', "
+      "'sqlite_stat1') ORDER BY rowid;");
+  for (; !q.Eof(); q.Next()) stored += q.Text("sql") + "\n";
+  return stored;
+}
+
 }  // namespace
 
 TEST(LedgerSchema, CreatesFolderFileAndExactSchemaText) {
@@ -27,12 +39,21 @@ TEST(LedgerSchema, CreatesFolderFileAndExactSchemaText) {
   TChamaDB db(path);
   EXPECT_TRUE(std::filesystem::exists(path));
 
-  std::string stored;
-  auto q = db.OpenQuery(
-      "SELECT sql FROM sqlite_master WHERE sql IS NOT NULL AND name <> 'sqlite_sequence' "
-      "ORDER BY rowid;");
-  for (; !q.Eof(); q.Next()) stored += q.Text("sql") + "\n";
-  EXPECT_EQ(stored, ReadWholeFile(TANDARO_SOURCE_DIR "/tests/ledger/golden/schema_master.sql"));
+  EXPECT_EQ(SchemaText(db), ReadWholeFile(TANDARO_SOURCE_DIR "/tests/ledger/golden/schema_master.sql"));
+}
+
+TEST(LedgerSchema, TheDatabaseItsLogsAndItsFolderAreThisUsersOnly) {
+  TempDir dir;
+  const std::string data = dir.path() + "data";
+  {
+    TChamaDB db(data + "/tandaro.sqlite3");
+    db.OpenQuery("SELECT COUNT(*) AS cnt FROM members;");
+    // The write-ahead log and its index exist while the database is open.
+    EXPECT_TRUE(std::filesystem::exists(data + "/tandaro.sqlite3-wal"));
+    EXPECT_TRUE(std::filesystem::exists(data + "/tandaro.sqlite3-shm"));
+    EXPECT_EQ(tandaro::test::NotPrivate(data), std::vector<std::string>{});
+  }
+  EXPECT_EQ(tandaro::test::NotPrivate(data), std::vector<std::string>{});
 }
 
 TEST(LedgerSchema, PragmasAreInForce) {
@@ -72,6 +93,40 @@ TEST(LedgerSchema, FirstRunSeedsDefaultsWithTableBankingPreset) {
   EXPECT_EQ(s.sign1_title, "Chairperson / Chairlady");
   EXPECT_EQ(s.sign2_title, "Chama Secretary");
   EXPECT_EQ(s.sign3_title, "Chama Treasurer");
+}
+
+// A file written before the ledger kept who recorded the money gains the columns on opening,
+// with the same schema text as a new file; its rows keep their values and read "" for them.
+TEST(LedgerSchema, AFileWithoutTheMadeByColumnsGainsThemOnOpening) {
+  TempDir dir;
+  const std::string path = dir.File("t.sqlite3");
+  std::string receiptNo;
+  {
+    TChamaDB db(path);
+    int64_t id = 0;
+    std::string msg;
+    ASSERT_TRUE(db.SaveMember("CHM001", "Wanjiku Kamau", "", "", "", 5000, 0, id, msg)) << msg;
+    TChamaReceiptRecord r;
+    ASSERT_TRUE(db.PostReceipt(id, "Cash", "", 100, 0, 0, 0, "", r, msg, "Mary")) << msg;
+    EXPECT_EQ(r.made_by, "Mary");
+    receiptNo = r.receipt_no;
+  }
+  {
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw,
+                           "ALTER TABLE member_receipts DROP COLUMN made_by; ALTER TABLE loans DROP "
+                           "COLUMN made_by; ALTER TABLE meeting_fines DROP COLUMN made_by;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(raw);
+  }
+  TChamaDB db(path);
+  EXPECT_EQ(SchemaText(db), ReadWholeFile(TANDARO_SOURCE_DIR "/tests/ledger/golden/schema_master.sql"));
+  TChamaReceiptRecord old;
+  ASSERT_TRUE(db.LoadReceipt(receiptNo, old));
+  EXPECT_EQ(old.total_paid_kes, 100);
+  EXPECT_EQ(old.made_by, "");
 }
 
 TEST(LedgerSchema, ReopeningAnExistingFileChangesNoRow) {

@@ -69,13 +69,12 @@ TEST_F(DataFilesTest, SaveReplacesTheFileWholeAndLoadReadsItBackInOrder) {
             1);
 }
 
-TEST_F(DataFilesTest, FilesForSecretsAreReadableByThisUserOnly) {
+TEST_F(DataFilesTest, EveryFileSavedIsReadableByThisUserOnly) {
   auto held = manager_.Lock();
   // Even a file that an older save left readable by others is private once saved again.
   tandaro::test::WriteWholeFile(dir_.File("data/secret.json"), "{}");
   ::chmod(dir_.File("data/secret.json").c_str(), 0644);
-  SaveDataFile(manager_, held, "secret.json", {{"key", "x"}},
-               tandaro::paths::FileAccess::kOwnerOnly);
+  SaveDataFile(manager_, held, "secret.json", {{"key", "x"}});
   struct stat info {};
   ASSERT_EQ(::stat(dir_.File("data/secret.json").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);

@@ -1,7 +1,8 @@
 // Calls to the program's JSON API. Every answer becomes {ok:true, data} or {ok:false, error},
 // where the error is the program's own message, so screens show it as it is. A refusal of the
 // staff gate also carries `status` and its flag (`rbacRequired`: nobody signed in, or
-// `rbacDenied`: the role does not allow it).
+// `rbacDenied`: the role does not allow it; `staffAccessOff`: a restore that would turn Staff
+// Access off, asking to be confirmed).
 //
 // While a staff member is signed in, every request to /api/ carries the session token as
 // "_orv_tok" in its query, the one place the gate reads it for every kind of request.
@@ -37,6 +38,7 @@ async function api(method, path, body) {
     const refusal = { ok: false, status: response.status, error: data.error || ("The ledger refused the request (status " + response.status + ").") };
     if (data.rbacRequired) { refusal.rbacRequired = true; signInNeeded(refusal.error); }
     if (data.rbacDenied) refusal.rbacDenied = true;
+    if (data.staffAccessOff) refusal.staffAccessOff = true;
     return refusal;
   }
   if (!response.ok || !data) return { ok: false, status: response.status, error: "The ledger answered with status " + response.status + "." };

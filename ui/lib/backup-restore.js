@@ -21,7 +21,15 @@ export async function restoreArchive(form, { path = "/api/orvane/backup/restore"
     "Restore", facts);
   if (!sure) return false;
   formMsg(form, "Restoring… please wait.", "ok");
-  const answer = await apiPost(path, body);
+  let answer = await apiPost(path, body);
+  // A backup from before Staff Access was turned on would turn it off: the ledger asks first.
+  if (!answer.ok && answer.staffAccessOff) {
+    if (!await confirmDialog("Turn Staff Access off?", answer.error, "Restore", facts)) {
+      formMsg(form, "The backup was not restored.");
+      return false;
+    }
+    answer = await apiPost(path, { ...body, confirmStaffAccessOff: true });
+  }
   if (!answer.ok) { formMsg(form, answer.error); return false; }
   const reloaded = await refresh();
   formMsg(form, `${answer.data.message} ${restoredText(answer.data)} ` +
