@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/text_util.h"
+#include "http/http_types.h"
 #include "http/json_envelope.h"
 #include "suite/access/route_rights.h"
 #include "suite/core/helpers.h"
