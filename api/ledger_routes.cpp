@@ -12,8 +12,8 @@ void TChamaApiThread::RegisterLedgerRoutes() {
   };
   routes_ = {
       {"GET", "/api/state",
-       [this](const THttpRequest&, THttpResponse& response) {
-         SendJson(BuildStateJson(), 200, response);
+       [this](const THttpRequest& request, THttpResponse& response) {
+         SendJson(BuildStateJson(request.may), 200, response);
        }},
       {"POST", "/api/preset", bind(&TChamaApiThread::HandlePreset)},
       {"POST", "/api/settings", bind(&TChamaApiThread::HandleSettings)},

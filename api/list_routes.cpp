@@ -164,6 +164,6 @@ void TChamaApiThread::HandleListMembers(const THttpRequest& request, THttpRespon
         return db_.ListMembers(filter, page, total);
       },
       [&](TJsonWriter& out, const TRowCursor& row) {
-        WriteMemberRow(out, row, totals, settings);
+        WriteMemberRow(out, row, totals, settings, request.may);
       });
 }

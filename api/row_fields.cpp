@@ -108,23 +108,28 @@ void WriteRow(TJsonWriter& out, const TRowCursor& row, std::span<const Field> fi
 }
 
 void WriteMemberRow(TJsonWriter& out, const TRowCursor& row, const TChamaSummary& k,
-                    const TChamaSettings& s) {
+                    const TChamaSettings& s, const TCallerRights& may) {
   const double shares = row.Float("shares_kes");
   out.BeginObject()
       .Member("id", row.Int("id"))
       .Member("memberNo", row.TextView("member_no"))
-      .Member("fullName", row.TextView("full_name"))
-      .Member("nationalId", row.TextView("national_id"))
-      .Member("phoneNo", row.TextView("phone_no"))
-      .Member("nextOfKin", row.TextView("next_of_kin"))
-      .Member("sharesKES", shares)
+      .Member("fullName", row.TextView("full_name"));
+  if (may.memberDetails) {
+    out.Member("nationalId", row.TextView("national_id"))
+        .Member("phoneNo", row.TextView("phone_no"))
+        .Member("nextOfKin", row.TextView("next_of_kin"));
+  }
+  out.Member("sharesKES", shares)
       .Member("welfareKES", row.Float("welfare_kes"))
       .Member("finesPaidKES", row.Float("fines_paid_kes"))
       .Member("activeLoanBalKES", row.Float("active_loan_bal_kes"))
-      .Member("maxLoanEligibleKES", shares * s.max_loan_multiplier)
-      .Member("shareWeightPct", k.ShareWeightPct(shares))
-      .Member("projectedDividendKES", k.DividendShareKES(shares))
-      .EndObject();
+      .Member("maxLoanEligibleKES", shares * s.max_loan_multiplier);
+  // Both figures are the member's part of a group total, and so give the total away.
+  if (may.totals) {
+    out.Member("shareWeightPct", k.ShareWeightPct(shares))
+        .Member("projectedDividendKES", k.DividendShareKES(shares));
+  }
+  out.EndObject();
 }
 
 }  // namespace tandaro::api

@@ -5,6 +5,7 @@
 
 #include <span>
 
+#include "http/http_types.h"
 #include "http/json_writer.h"
 #include "ledger/records.h"
 #include "ledger/row_cursor.h"
@@ -34,8 +35,11 @@ void WriteRow(tandaro::http::TJsonWriter& out, const TRowCursor& row,
               std::span<const Field> fields);
 
 // The cursor's current member row as one object, with the figures computed from the group's
-// totals and settings (loan limit, share weight, projected dividend).
+// totals and settings (loan limit, share weight, projected dividend). Without the caller's right
+// to see members' details the national ID, phone and next of kin are left out; without the right
+// to see the group's totals, the share weight and projected dividend.
 void WriteMemberRow(tandaro::http::TJsonWriter& out, const TRowCursor& row,
-                    const TChamaSummary& totals, const TChamaSettings& settings);
+                    const TChamaSummary& totals, const TChamaSettings& settings,
+                    const TCallerRights& may);
 
 }  // namespace tandaro::api

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "api/uapi.h"
+#include "http/json_envelope.h"
 #include "http/senders.h"
 #include "ledger/ledger_host.h"
 #include "platform/net.h"
@@ -38,6 +39,7 @@ bool BodyTooSlow(const RequestContext& context, unsigned idleTimeoutSeconds) {
   return std::chrono::steady_clock::now() - context.started > allowed;
 }
 
+// Collects a query argument or a header into a list of name and value pairs.
 MHD_Result CollectArgument(void* cls, MHD_ValueKind, const char* key, const char* value) {
   auto* query = static_cast<std::vector<std::pair<std::string, std::string>>*>(cls);
   query->emplace_back(key ? key : "", value ? value : "");
@@ -133,10 +135,11 @@ MHD_Result OnRequest(void* cls, MHD_Connection* connection, const char* url, con
   request.body = std::move(context->body);
   NotePeer(connection, request);
   MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, CollectArgument, &request.query);
+  MHD_get_connection_values(connection, MHD_HEADER_KIND, CollectArgument, &request.headers);
 
   THttpResponse answer;
   try {
-    server->HandleRequest(request, answer);
+    server->HandleNetworkRequest(request, answer);
   } catch (const std::exception& e) {
     // Only the framework's own step can get here; its failures are answered like any other.
     answer = THttpResponse{};
@@ -180,6 +183,16 @@ bool TChamaApiThread::Start() {
   const MHD_DaemonInfo* info = MHD_get_daemon_info(daemon_, MHD_DAEMON_INFO_BIND_PORT);
   if (info) port_ = info->port;
   return true;
+}
+
+void TChamaApiThread::HandleNetworkRequest(THttpRequest& request, THttpResponse& response) {
+  const tandaro::http::TForeignRefusal refusal =
+      tandaro::http::RefuseForeignRequest(request, port_, ownAddresses_);
+  if (refusal.status != 0) {
+    tandaro::http::SendJson(tandaro::http::FailureJson(refusal.message), refusal.status, response);
+    return;
+  }
+  HandleRequest(request, response);
 }
 
 void TChamaApiThread::Stop() {

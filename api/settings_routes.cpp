@@ -45,6 +45,9 @@ void TChamaApiThread::HandleSettings(const THttpRequest& request, THttpResponse&
 void TChamaApiThread::HandleMember(const THttpRequest& request, THttpResponse& response) {
   auto body = RequireObject(request, response);
   if (!body) return;
+  // Saving a number already on the register changes that member: an edit, not a new record.
+  if (!request.may.edit && db_.HasMemberNo(TextMember(*body, "memberNo")))
+    return tandaro::http::SendRoleRefusal(tandaro::http::kRestrictedMessage, response);
   int64_t memberId = 0;
   std::string msg;
   if (!db_.SaveMember(TextMember(*body, "memberNo"), TextMember(*body, "fullName"),

@@ -25,8 +25,7 @@ void WriteList(TJsonWriter& out, const char* key, TRowCursor rows,
   out.EndArray();
 }
 
-void WriteKpis(TJsonWriter& out, const TChamaSummary& k) {
-  out.Key("kpis").BeginObject();
+void WriteMoneyTotals(TJsonWriter& out, const TChamaSummary& k) {
   out.Member("totalSharesKES", k.totalSharesKES)
       .Member("totalWelfareKES", k.totalWelfareKES)
       .Member("totalFinesKES", k.totalFinesKES)
@@ -37,8 +36,14 @@ void WriteKpis(TJsonWriter& out, const TChamaSummary& k) {
       .Member("activeLoanBalanceDueKES", k.activeLoanBalanceDueKES)
       .Member("totalCashAndMpesaInKES", k.totalCashAndMpesaInKES)
       .Member("mpesaInKES", k.mpesaInKES)
-      .Member("bankCashInKES", k.bankCashInKES)
-      .Member("memberCount", k.memberCount)
+      .Member("bankCashInKES", k.bankCashInKES);
+}
+
+// The group's money totals only for a caller who may see them; the counts for everyone.
+void WriteKpis(TJsonWriter& out, const TChamaSummary& k, bool totals) {
+  out.Key("kpis").BeginObject();
+  if (totals) WriteMoneyTotals(out, k);
+  out.Member("memberCount", k.memberCount)
       .Member("activeLoanCount", k.activeLoanCount)
       .Member("clearedLoanCount", k.clearedLoanCount)
       .Member("receiptCount", k.receiptCount)
@@ -47,10 +52,10 @@ void WriteKpis(TJsonWriter& out, const TChamaSummary& k) {
 }
 
 void WriteMembers(TJsonWriter& out, TChamaDB& db, const TChamaSummary& k,
-                  const TChamaSettings& s) {
+                  const TChamaSettings& s, const TCallerRights& may) {
   out.Key("members").BeginArray();
   for (TRowCursor row = db.MembersByShares(); !row.Eof(); row.Next())
-    WriteMemberRow(out, row, k, s);
+    WriteMemberRow(out, row, k, s, may);
   out.EndArray();
 }
 
@@ -78,7 +83,7 @@ void TChamaApiThread::AddMilestone(TJsonWriter& out, const char* code, const cha
       .EndObject();
 }
 
-std::string TChamaApiThread::BuildStateJson() {
+std::string TChamaApiThread::BuildStateJson(const TCallerRights& may) {
   TChamaSettings settings;
   db_.LoadSettings(settings);
   TChamaSummary k;
@@ -90,7 +95,7 @@ std::string TChamaApiThread::BuildStateJson() {
   out.BeginObject();
   out.Key("settings");
   BuildSettingsJson(out, settings);
-  WriteKpis(out, k);
+  WriteKpis(out, k, may.totals);
 
   out.Key("progress").BeginObject();
   if (k.memberCount == 0) {
@@ -119,7 +124,7 @@ std::string TChamaApiThread::BuildStateJson() {
                k.clearedLoanCount > 0);
   out.EndArray().EndObject();
 
-  WriteMembers(out, db_, k, settings);
+  WriteMembers(out, db_, k, settings, may);
   WriteList(out, "loans",
             db_.LoanBook(kNoGuarantorLabel, TChamaDB::GuarantorNames::kBoth, kLoanRows),
             kLoanFields);

@@ -13,6 +13,7 @@
 #include "http/http_types.h"
 #include "http/json_envelope.h"
 #include "http/json_writer.h"
+#include "http/request_origin.h"
 #include "ledger/records.h"
 
 class TChamaDB;
@@ -51,9 +52,13 @@ class TChamaApiThread {
 
   // Answers one request; also the entry point for tests that bypass the network.
   void HandleRequest(THttpRequest& request, THttpResponse& response);
+  // Answers one request that came over the network: refused when it is not addressed to this
+  // computer or is a change from another site's page (http/request_origin.h), else HandleRequest.
+  void HandleNetworkRequest(THttpRequest& request, THttpResponse& response);
 
-  // The state document: settings, key figures, progress and the ledger's lists, built fresh.
-  std::string BuildStateJson();
+  // The state document: settings, key figures, progress and the ledger's lists, built fresh,
+  // with what the caller may not see left out (the group's money totals, members' details).
+  std::string BuildStateJson(const TCallerRights& may = {});
   // Writes the settings object (the "settings" member of the state document).
   static void BuildSettingsJson(tandaro::http::TJsonWriter& out, const TChamaSettings& settings);
   static void AddMilestone(tandaro::http::TJsonWriter& out, const char* code, const char* title,
@@ -111,5 +116,6 @@ class TChamaApiThread {
   unsigned idleTimeoutSeconds_;
   IRequestDispatcher* framework_;
   std::vector<Route> routes_;
+  tandaro::http::TOwnAddresses ownAddresses_;
   MHD_Daemon* daemon_ = nullptr;
 };

@@ -162,15 +162,15 @@ bool IsListed(const std::string& path) {
   return false;
 }
 
-// What a signed-in user needs for a request on a listed path: the flags of which one suffices,
-// none when any user passes.
+// What a signed-in user needs for a request on a listed path: the flags of which one suffices.
+// Every listed path is a POST route; another method names no route, which only a user who may
+// manage the settings learns.
 std::vector<const char*> NeededFlags(const std::string& method, const std::string& path) {
-  if (method == "DELETE") return {"canDelete"};
+  if (method != "POST") return {"canManageSettings"};
   if (path == "/api/settings" || path == "/api/preset" || path.rfind("/api/orvane/", 0) == 0)
     return {"canManageSettings"};
   if (path == "/api/export-reports") return {"canExport", "canManageSettings"};
-  if (method == "POST" || method == "PUT") return {"canCreate", "canEdit"};
-  return {};
+  return {"canCreate", "canEdit"};
 }
 
 // ---- The checks ----

@@ -1,8 +1,16 @@
 #include "http/http_types.h"
 
+#include "base/text_util.h"
+
 std::string THttpRequest::QueryValue(const std::string& name) const {
   for (const auto& [key, value] : query)
     if (key == name) return value;
+  return {};
+}
+
+std::string THttpRequest::Header(std::string_view name) const {
+  for (const auto& [key, value] : headers)
+    if (tandaro::text::EqualsIgnoreCaseAscii(key, name)) return value;
   return {};
 }
 

@@ -1,5 +1,6 @@
 #include "http/senders.h"
 
+#include "http/json_envelope.h"
 #include "platform/paths.h"
 
 namespace tandaro::http {
@@ -34,6 +35,12 @@ void SendFile(const std::string& filePath, const std::string& contentType,
 
 void SendUnknownAction(THttpResponse& response) {
   SendJson("{\"ok\":false,\"error\":\"Requested action is not available.\"}", 404, response);
+}
+
+void SendRoleRefusal(const char* message, THttpResponse& response) {
+  const nlohmann::ordered_json answer = {
+      {"ok", false}, {"rbacDenied", true}, {"error", message}};
+  SendJson(answer.dump(), 403, response);
 }
 
 }  // namespace tandaro::http

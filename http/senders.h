@@ -21,4 +21,11 @@ void SendFile(const std::string& filePath, const std::string& contentType,
 // and path that nothing serves.
 void SendUnknownAction(THttpResponse& response);
 
+// The refusal of a change the caller's role does not allow.
+inline constexpr const char* kRestrictedMessage =
+    "This action is restricted by your administrator.";
+
+// {"ok":false,"rbacDenied":true,"error":<message>} with 403: a staff role's refusal.
+void SendRoleRefusal(const char* message, THttpResponse& response);
+
 }  // namespace tandaro::http

@@ -28,6 +28,14 @@ std::string TChamaDB::NormalizePhone(const std::string& phoneNo) {
   return digits;
 }
 
+bool TChamaDB::HasMemberNo(const std::string& memberNo) {
+  const std::string mno = NormalizeMemberNo(memberNo);
+  if (mno.empty()) return false;
+  auto q = conn_.Prepare("SELECT 1 FROM members WHERE member_no = :mno LIMIT 1;");
+  q.Bind(":mno", mno).Open();
+  return !q.Eof();
+}
+
 bool TChamaDB::SaveMember(const std::string& memberNo, const std::string& fullName,
                           const std::string& nationalId, const std::string& phoneNo,
                           const std::string& nextOfKin, double openingShares,

@@ -59,6 +59,9 @@ class TChamaDB {
                   const std::string& nextOfKin, double openingShares, double openingWelfare,
                   int64_t& memberId, std::string& msg);
   static std::string NormalizeMemberNo(const std::string& memberNo);
+  // Whether a member with this number (normalized as SaveMember does) is on the register, so
+  // that saving it changes an existing member.
+  bool HasMemberNo(const std::string& memberNo);
   static std::string NormalizePhone(const std::string& phoneNo);
 
   // The operations that record money (loans, receipts, meeting entries, assigning a parked

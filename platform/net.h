@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tandaro::net {
 
@@ -20,5 +21,12 @@ std::string PeerAddressText(const void* socketAddress);
 // address of an interface that begins "192.168.", "10." or "172.", in the system's interface
 // order; "127.0.0.1" when there is none.
 std::string LanAddress();
+
+// The numeric addresses of every interface of this computer, IPv4 and IPv6 ("10.77.0.1",
+// "fe80::1"), in the system's interface order; empty when they cannot be listed.
+std::vector<std::string> InterfaceAddresses();
+
+// This computer's host name; "" when it cannot be read.
+std::string HostName();
 
 }  // namespace tandaro::net

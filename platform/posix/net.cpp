@@ -61,4 +61,22 @@ std::string LanAddress() {
   return found;
 }
 
+std::vector<std::string> InterfaceAddresses() {
+  std::vector<std::string> addresses;
+  ifaddrs* list = nullptr;
+  if (::getifaddrs(&list) != 0) return addresses;
+  for (const ifaddrs* entry = list; entry; entry = entry->ifa_next) {
+    const std::string address = PeerAddressText(entry->ifa_addr);
+    if (!address.empty()) addresses.push_back(address);
+  }
+  ::freeifaddrs(list);
+  return addresses;
+}
+
+std::string HostName() {
+  char name[256] = {};
+  if (::gethostname(name, sizeof name - 1) != 0) return {};
+  return name;
+}
+
 }  // namespace tandaro::net

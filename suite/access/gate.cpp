@@ -3,7 +3,8 @@
 // session and each change needs the signed-in user's permission for it. A peer on the network
 // is held to more: with Staff Access off it reaches nothing but the sync ping, and with it on
 // every path but sign-in needs a session, so the group's records never leave this computer for
-// a device nobody signed in on.
+// a device nobody signed in on. What a route needs is read from its rule (route_rights.h).
+// A request replayed by team sync reaches only the routes team sync may replay.
 #include <algorithm>
 #include <array>
 
@@ -13,6 +14,7 @@
 #include "suite/access/rbac_document.h"
 #include "suite/access/rbac_store.h"
 #include "suite/access/request_token.h"
+#include "suite/access/route_rights.h"
 
 using namespace tandaro::suite;
 using namespace tandaro::suite::access;
@@ -31,24 +33,6 @@ constexpr std::array<std::string_view, 4> kNetworkOpenPaths = {
     "/api/orvane/rbac/config", "/api/orvane/rbac/login", "/api/orvane/rbac/logout",
     "/api/orvane/sync/ping"};
 
-// Words that mark a POST or PUT as reading or checking rather than changing records.
-constexpr std::array<std::string_view, 8> kReadLikeWords = {
-    "-view", "preview", "status", "scan", "check-update", "verify", "/api/orvane/open-url",
-    "/api/orvane/notify"};
-
-// Paths whose every request changes settings. A restore from the remote vault replaces the
-// ledger exactly as a local one does, and deleting a remote copy loses a backup: both need the
-// same right as the local restore, not merely the right to post a receipt.
-constexpr std::array<std::string_view, 8> kSettingsPaths = {
-    "/api/settings",           "/api/preset",
-    "/api/orvane/integrations", "/api/orvane/backup/config",
-    "/api/orvane/backup/restore", "/api/orvane/backup/run-now",
-    "/api/orvane/backup/cloud/restore", "/api/orvane/backup/cloud/delete"};
-
-constexpr std::array<std::string_view, 3> kExportPaths = {
-    "/api/orvane/backup/download", "/api/export-reports", "/api/orvane/sync/export"};
-
-constexpr const char* kRestricted = "This action is restricted by your administrator.";
 constexpr const char* kNoExport =
     "Your account does not have permission to export or download data.";
 constexpr const char* kReadOnly =
@@ -63,34 +47,40 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
 
-void Refuse(const char* member, const char* message, int status, THttpResponse& response) {
-  TOrderedJson answer = {{"ok", false}, {member, true}, {"error", message}};
-  tandaro::http::SendJson(answer.dump(), status, response);
-}
-
 void RefuseSignInRequired(THttpResponse& response) {
-  Refuse("rbacRequired", "Please sign in with your staff account to perform this action.", 401,
-         response);
+  const TOrderedJson answer = {
+      {"ok", false},
+      {"rbacRequired", true},
+      {"error", "Please sign in with your staff account to perform this action."}};
+  tandaro::http::SendJson(answer.dump(), 401, response);
 }
 
-// The role rules for a signed-in user: the refusal's message, or null when the request passes.
+// The role rule for a signed-in user: the refusal's message, or null when the request passes.
 const char* RoleRefusal(const TOrderedJson& document, const TOrderedJson* user,
                         const std::string& method, std::string_view path) {
   const auto may = [&](const char* flag) { return HasPermission(document, user, flag); };
-  if (method == "DELETE") return may("canDelete") ? nullptr : kRestricted;
-  if (IsOneOf(path, kSettingsPaths) ||
-      (path == "/api/orvane/business-profile" && method != "GET"))
-    return may("canManageSettings") ? nullptr : kRestricted;
-  if (IsOneOf(path, kExportPaths))
-    return may("canExport") || may("canManageSettings") ? nullptr : kNoExport;
-  if (method == "POST" || method == "PUT") {
-    const bool readLike = std::any_of(kReadLikeWords.begin(), kReadLikeWords.end(),
-                                      [&](std::string_view word) {
-                                        return path.find(word) != std::string_view::npos;
-                                      });
-    if (!readLike) return may("canCreate") || may("canEdit") ? nullptr : kReadOnly;
+  switch (NeedOf(method, path)) {
+    case TRouteNeed::kNothing: return nullptr;
+    case TRouteNeed::kTotals:
+      return may("canViewFinancials") ? nullptr : tandaro::http::kRestrictedMessage;
+    case TRouteNeed::kRecord: return may("canCreate") || may("canEdit") ? nullptr : kReadOnly;
+    case TRouteNeed::kEdit:
+      return may("canEdit") ? nullptr : tandaro::http::kRestrictedMessage;
+    case TRouteNeed::kDelete:
+      return may("canDelete") ? nullptr : tandaro::http::kRestrictedMessage;
+    case TRouteNeed::kExport:
+      return may("canExport") || may("canManageSettings") ? nullptr : kNoExport;
+    case TRouteNeed::kSettings:
+      return may("canManageSettings") ? nullptr : tandaro::http::kRestrictedMessage;
   }
-  return nullptr;
+  return tandaro::http::kRestrictedMessage;
+}
+
+// What the signed-in user may see and change beyond each route's own rule.
+TCallerRights RightsOf(const TOrderedJson& document, const TOrderedJson* user) {
+  const auto may = [&](const char* flag) { return HasPermission(document, user, flag); };
+  return {may("canEdit"), may("canDelete"), may("canViewFinancials"),
+          SeesLedgerView(document, user, "members"), may("canManageSettings")};
 }
 
 }  // namespace
@@ -99,8 +89,17 @@ bool TOrvaneManager::RefusedByGate(THttpRequest& request, THttpResponse& respons
   const std::string_view path = request.path;
   if (!StartsWith(path, "/api/")) return false;
   const std::string method = tandaro::text::UpperAscii(tandaro::text::Trim(request.method));
+  // A replay records; it never changes what is recorded, whoever's session it carries.
+  const bool replayed = !request.Header(tandaro::http::kReplayHeader).empty();
+  if (replayed && !IsReplayable(method, path)) {
+    tandaro::http::SendRoleRefusal(kNotReplayableMessage, response);
+    return true;
+  }
+  request.may.edit = !replayed;
   const bool local = request.fromLoopback;
-  if (local && (IsOneOf(path, kOpenPaths) || method == "OPTIONS")) return false;
+  const bool open = IsOneOf(path, kOpenPaths) || method == "OPTIONS";
+  // This computer's open requests are small: reading their token costs little.
+  if (local && open && RequestToken(request).empty()) return false;
 
   TLock held = Lock();
   const auto document = StoredRbacDocument(*this, held);
@@ -113,26 +112,32 @@ bool TOrvaneManager::RefusedByGate(THttpRequest& request, THttpResponse& respons
     return true;
   }
   if (!local && IsOneOf(path, kNetworkOpenPaths)) return false;
+  const std::string token = RequestToken(request);
 
-  // What this computer may read without a session while Staff Access is on.
-  const bool mayRead = local && method == "GET" && !StartsWith(path, "/api/orvane/backup/") &&
-                       path != "/api/orvane/sync/export";
+  // What this computer may do without a session while Staff Access is on: read, and use the
+  // requests that pass for it anyway.
+  const bool passesUnsigned =
+      local && ((method == "GET" && !StartsWith(path, "/api/orvane/backup/") &&
+                 path != "/api/orvane/sync/export") ||
+                open);
   if (StandsForDamage(document)) {
-    if (mayRead) return false;
+    if (passesUnsigned) return false;
     tandaro::http::SendJson(tandaro::http::FailureJson(kRbacFileDamaged), 423, response);
     return true;
   }
-  const TOrderedJson* user = SessionUser(*this, held, *document, RequestToken(request));
+  const TOrderedJson* user = SessionUser(*this, held, *document, token);
   if (!user) {
-    if (mayRead) return false;
+    if (passesUnsigned) return false;
     RefuseSignInRequired(response);
     return true;
   }
   request.staffName = TrimmedText(*user, "name");
-  if (!local && (IsOneOf(path, kOpenPaths) || method == "OPTIONS")) return false;
+  request.may = RightsOf(*document, user);
+  request.may.edit = request.may.edit && !replayed;
+  if (open) return false;
 
   const char* refusal = RoleRefusal(*document, user, method, path);
   if (!refusal) return false;
-  Refuse("rbacDenied", refusal, 403, response);
+  tandaro::http::SendRoleRefusal(refusal, response);
   return true;
 }

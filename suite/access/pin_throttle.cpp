@@ -4,8 +4,9 @@
 
 namespace tandaro::suite::access {
 
-std::string TPinThrottle::Key(const std::string& userId, const std::string& peerAddress) {
-  return tandaro::text::LowerAscii(tandaro::text::Trim(userId)) + "|" + peerAddress;
+std::string TPinThrottle::Key(const std::string& userId, bool fromThisComputer) {
+  return tandaro::text::LowerAscii(tandaro::text::Trim(userId)) +
+         (fromThisComputer ? "|this computer" : "|network");
 }
 
 void TPinThrottle::Expire(const std::string& key, Clock::time_point now) {

@@ -1,6 +1,8 @@
-// TPinThrottle: slows down PIN guessing. Wrong PINs are counted per staff user and peer
-// address; five within 15 minutes lock that pair out for 5 minutes. A correct PIN clears the
-// count. Kept in the manager's state, so it is used with the manager lock held and forgotten
+// TPinThrottle: slows down PIN guessing. Wrong PINs are counted per staff user, once for every
+// address of the network together (a guesser gains nothing by moving to another address) and
+// apart from that for this computer (so a stranger on the network cannot lock the owner out of
+// this computer); five within 15 minutes lock that pair out for 5 minutes. A correct PIN clears
+// the count. Kept in the manager's state, so it is used with the manager lock held and forgotten
 // on restart like the sessions.
 #pragma once
 
@@ -19,8 +21,8 @@ class TPinThrottle {
   static constexpr std::chrono::minutes kWindow{15};
   static constexpr std::chrono::minutes kLockTime{5};
 
-  // The key of one user (id, any case) at one peer address.
-  static std::string Key(const std::string& userId, const std::string& peerAddress);
+  // The key of one user (id, any case) on this computer or from the network.
+  static std::string Key(const std::string& userId, bool fromThisComputer);
 
   // Whether sign-ins for the key are refused now.
   bool IsLocked(const std::string& key);

@@ -1,5 +1,7 @@
 #include "suite/access/rbac_document.h"
 
+#include <algorithm>
+
 #include "base/text_util.h"
 #include "platform/clock.h"
 
@@ -151,12 +153,40 @@ const TOrderedJson* FindRole(const TOrderedJson& document, std::string_view id) 
   return FindIn(document, "roles", id, {"id"});
 }
 
+namespace {
+
+// An active user whose role has full access or whose role id is "admin".
+bool HasFullAccess(const TOrderedJson& document, const TOrderedJson& user) {
+  const std::string roleId = TrimmedText(user, "roleId");
+  const TOrderedJson* role = FindRole(document, roleId);
+  return (role && Flag(*role, "fullAccess", false)) ||
+         tandaro::text::EqualsIgnoreCaseAscii(roleId, "admin");
+}
+
+// The ledger screens behind the view presets of the built-in roles.
+const std::vector<std::pair<std::string_view, std::vector<std::string_view>>>& ViewPresets() {
+  static const std::vector<std::pair<std::string_view, std::vector<std::string_view>>> presets = {
+      {"__preset_frontdesk__", {"dashboard", "members", "receipts", "mpesa", "merry", "meetings"}},
+      {"__preset_finance__", {"dashboard", "members", "loans", "receipts", "mpesa", "reports"}},
+      {"0", {"dashboard"}},
+  };
+  return presets;
+}
+
+// Whether one entry of an "allowedViews" list opens the view.
+bool EntryOpens(std::string_view entry, std::string_view view) {
+  if (entry == "*" || entry == view) return true;
+  for (const auto& [preset, views] : ViewPresets())
+    if (entry == preset) return std::find(views.begin(), views.end(), view) != views.end();
+  return false;
+}
+
+}  // namespace
+
 bool HasPermission(const TOrderedJson& document, const TOrderedJson* user, const char* flag) {
   if (!document.is_object() || !IsObject(user) || !IsActive(*user)) return false;
-  const std::string roleId = TrimmedText(*user, "roleId");
-  const TOrderedJson* role = FindRole(document, roleId);
-  if (role && Flag(*role, "fullAccess", false)) return true;
-  if (tandaro::text::EqualsIgnoreCaseAscii(roleId, "admin")) return true;
+  if (HasFullAccess(document, *user)) return true;
+  const TOrderedJson* role = FindRole(document, TrimmedText(*user, "roleId"));
   const auto ownActions = user->find("actions");
   const auto custom = user->find("useCustomPermissions");
   const bool damagedChoice = custom != user->end() && !custom->is_boolean();
@@ -169,6 +199,22 @@ bool HasPermission(const TOrderedJson& document, const TOrderedJson* user, const
          Flag(*roleActions, flag, false);
 }
 
+bool SeesLedgerView(const TOrderedJson& document, const TOrderedJson* user,
+                    std::string_view view) {
+  if (!document.is_object() || !IsObject(user) || !IsActive(*user)) return false;
+  if (HasFullAccess(document, *user)) return true;
+  // A damaged choice reads as the user's own lists, as for the action flags.
+  const TOrderedJson* grants = AccessFlag(*user, "useCustomPermissions", false, true)
+                                   ? user
+                                   : FindRole(document, TrimmedText(*user, "roleId"));
+  if (!grants) return false;
+  const auto views = grants->find("allowedViews");
+  if (views == grants->end() || !views->is_array()) return false;
+  return std::any_of(views->begin(), views->end(), [&](const TOrderedJson& entry) {
+    return entry.is_string() && EntryOpens(entry.get_ref<const std::string&>(), view);
+  });
+}
+
 TOrderedJson CleanUser(const TOrderedJson& user) {
   TOrderedJson copy = user;
   const bool hasPin = !StoredPinHash(user).empty();
@@ -178,7 +224,8 @@ TOrderedJson CleanUser(const TOrderedJson& user) {
   return copy;
 }
 
-void AppendAuditEntry(TOrderedJson& document, std::string_view actor, const std::string& event) {
+void AppendAuditEntry(TOrderedJson& document, std::string_view actor, const std::string& event,
+                      const std::string& address) {
   if (!document.is_object()) return;
   TOrderedJson& log = document["auditLog"];
   if (!log.is_array()) log = TOrderedJson::array();
@@ -186,6 +233,7 @@ void AppendAuditEntry(TOrderedJson& document, std::string_view actor, const std:
   TOrderedJson entry = {{"ts", tandaro::clock::NowText("%Y-%m-%d %H:%M:%S")},
                         {"actor", who.empty() ? "System" : who},
                         {"event", event}};
+  if (!address.empty()) entry["address"] = address;
   log.insert(log.begin(), std::move(entry));
   while (log.size() > kAuditLogCap) log.erase(log.size() - 1);
   TOrderedJson& pending = document[kNewAuditEntries];

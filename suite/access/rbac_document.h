@@ -53,14 +53,21 @@ const TOrderedJson* FindRole(const TOrderedJson& document, std::string_view id);
 // allows only what the user's own flags allow.
 bool HasPermission(const TOrderedJson& document, const TOrderedJson* user, const char* flag);
 
+// Whether the user's screens include the ledger view (a name such as "members"): always for a
+// full-access user; else by the "allowedViews" of the user (with custom permissions) or the
+// role, where "*" opens every view and a preset of the built-in roles opens its screens.
+bool SeesLedgerView(const TOrderedJson& document, const TOrderedJson* user,
+                    std::string_view view);
+
 // A copy of the user for an answer: "pinHash" and "pin" removed, "hasPin" added.
 TOrderedJson CleanUser(const TOrderedJson& user);
 
-// Puts {"ts","actor","event"} first in "auditLog" ("System" for an empty actor) and drops the
-// oldest entries beyond 100. It also counts the entry in the document's kNewAuditEntries member,
-// which the save takes off again to append those entries to the audit file: the member is never
-// written.
-void AppendAuditEntry(TOrderedJson& document, std::string_view actor, const std::string& event);
+// Puts {"ts","actor","event"} first in "auditLog" ("System" for an empty actor), with
+// "address" (the peer's address) after them when one is given, and drops the oldest entries
+// beyond 100. It also counts the entry in the document's kNewAuditEntries member, which the save
+// takes off again to append those entries to the audit file: the member is never written.
+void AppendAuditEntry(TOrderedJson& document, std::string_view actor, const std::string& event,
+                      const std::string& address = "");
 inline constexpr size_t kAuditLogCap = 100;
 inline constexpr const char* kNewAuditEntries = "_newAuditEntries";
 

@@ -123,11 +123,12 @@ void TOrvaneManager::HandleRbacLogin(const THttpRequest& request, const TJson&,
     const std::string id = TrimmedText(*user, "id");
     const std::string stored = StoredPinHash(*user);
     const std::string actor = NameOr(user, key);
-    const std::string throttleKey = TPinThrottle::Key(id, request.peerAddress);
+    const std::string throttleKey = TPinThrottle::Key(id, request.fromLoopback);
     TPinThrottle& throttle = State(held).pinThrottle;
     if (!stored.empty()) {
       if (throttle.IsLocked(throttleKey)) {
-        AppendAuditEntry(document, actor, "Sign-in refused after too many incorrect PINs");
+        AppendAuditEntry(document, actor, "Sign-in refused after too many incorrect PINs",
+                         request.peerAddress);
         SaveRbacDocument(*this, held, document);
         return SendError(kTooManyPins, 429, response);
       }
@@ -139,7 +140,8 @@ void TOrvaneManager::HandleRbacLogin(const THttpRequest& request, const TJson&,
         continue;
       }
       if (!PinHashesEqual(computed, stored)) {
-        AppendAuditEntry(document, actor, "Failed PIN sign-in attempt blocked");
+        AppendAuditEntry(document, actor, "Failed PIN sign-in attempt blocked",
+                         request.peerAddress);
         SaveRbacDocument(*this, held, document);
         throttle.RecordWrongPin(throttleKey);
         return SendError("Incorrect PIN. Please try again.", 401, response);
@@ -150,7 +152,7 @@ void TOrvaneManager::HandleRbacLogin(const THttpRequest& request, const TJson&,
     std::string role = TrimmedText(*user, "roleId");
     if (role.empty()) role = "staff";
     const TOrderedJson cleaned = CleanUser(*user);
-    AppendAuditEntry(document, actor, "Signed in (" + role + ")");
+    AppendAuditEntry(document, actor, "Signed in (" + role + ")", request.peerAddress);
     SaveRbacDocument(*this, held, document);
     TOrderedJson answer = {{"ok", true}, {"token", token}, {"user", cleaned}};
     answer["config"] = ConfigAnswer(*this, held, document, token, request.fromLoopback);
@@ -217,7 +219,7 @@ void TOrvaneManager::HandleRbacSave(const THttpRequest& request, const TJson&,
             !HasPermission(current, &user, "canManageUsers"))
           continue;
         const std::string id = TrimmedText(user, "id");
-        const std::string throttleKey = TPinThrottle::Key(id, request.peerAddress);
+        const std::string throttleKey = TPinThrottle::Key(id, request.fromLoopback);
         if (throttle.IsLocked(throttleKey)) {
           throttled = true;
           continue;
@@ -233,7 +235,8 @@ void TOrvaneManager::HandleRbacSave(const THttpRequest& request, const TJson&,
         for (const std::string& throttleKey : wrongFor) throttle.RecordWrongPin(throttleKey);
       if (!acting && throttled && wrongFor.empty()) {
         TOrderedJson document = current;
-        AppendAuditEntry(document, "", "Admin PIN refused after too many incorrect PINs");
+        AppendAuditEntry(document, "", "Admin PIN refused after too many incorrect PINs",
+                         request.peerAddress);
         SaveRbacDocument(*this, held, document);
         return SendError(kTooManyPins, 429, response);
       }

@@ -6,7 +6,7 @@
 #include "suite/core/uorvane.h"
 #include "suite/messaging/integration_settings.h"
 
-std::string TOrvaneManager::BuildInfoJson() {
+std::string TOrvaneManager::BuildInfoJson(const TCallerRights& may) {
   using namespace tandaro::suite;
   TOrderedJson info = TOrderedJson::object();
   TLock held = Lock();
@@ -32,11 +32,15 @@ std::string TOrvaneManager::BuildInfoJson() {
   info["notifications"] = LoadDataFile(*this, held, kNotificationsFile, TOrderedJson::array());
   TOrderedJson hardware = TOrderedJson::parse(state.hardwareCache, nullptr, false);
   if (hardware.is_object()) info["hardware"] = std::move(hardware);
-  info["smsLogs"] = LoadDataFile(*this, held, kSmsLogFile, TOrderedJson::array());
-  info["tickets"] = LoadDataFile(*this, held, kTicketsFile, TOrderedJson::array());
+  // The texts sent and the tickets name members and their phones: for roles that may see them.
+  info["smsLogs"] = may.messaging ? LoadDataFile(*this, held, kSmsLogFile, TOrderedJson::array())
+                                  : TOrderedJson::array();
+  info["tickets"] = may.messaging ? LoadDataFile(*this, held, kTicketsFile, TOrderedJson::array())
+                                  : TOrderedJson::array();
   return info.dump(-1, ' ', false, TOrderedJson::error_handler_t::replace);
 }
 
-void TOrvaneManager::HandleInfo(const THttpRequest&, const TJson&, THttpResponse& response) {
-  tandaro::http::SendJson(BuildInfoJson(), 200, response);
+void TOrvaneManager::HandleInfo(const THttpRequest& request, const TJson&,
+                                THttpResponse& response) {
+  tandaro::http::SendJson(BuildInfoJson(request.may), 200, response);
 }

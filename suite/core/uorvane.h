@@ -51,7 +51,7 @@ struct TOrvaneState {
   std::string hardwareCache = "{\"printers\":[],\"modems\":[]}";  // the last device scan (JSON)
   bool syncBusy = false;  // a maker-service round is running
   std::map<std::string, std::string> sessions;  // session token → staff user id
-  tandaro::suite::access::TPinThrottle pinThrottle;  // wrong PINs per user and peer
+  tandaro::suite::access::TPinThrottle pinThrottle;  // wrong PINs per user
   // The staff-access document as last read or written (a shared locked one while the file is
   // damaged), and the file stamp it was read at.
   std::shared_ptr<const nlohmann::ordered_json> rbacDocument;
@@ -240,8 +240,9 @@ class TOrvaneManager : public IRequestDispatcher {
   // and machine.
   nlohmann::ordered_json MakerPayloadHead() const;
 
-  // The information answer's text, built with the manager lock held.
-  std::string BuildInfoJson();
+  // The information answer's text, built with the manager lock held; the text-message log and
+  // the tickets are empty for a caller who may not see them.
+  std::string BuildInfoJson(const TCallerRights& may);
 
   // The team sync routes (suite/sync/).
   void HandleSyncPing(const THttpRequest& request, const TJson& body, THttpResponse& response);

@@ -82,6 +82,9 @@ void TOrvaneManager::HandleCustomers(const THttpRequest& request, const TJson& b
   const bool remove = request.method == "DELETE" ||
                       (request.method != "GET" && tandaro::text::EqualsIgnoreCaseAscii(
                                                       TrimmedMember(body, "action"), "delete"));
+  // A deletion asked for in a POST body needs the same right as a DELETE.
+  if (remove && !request.may.remove)
+    return tandaro::http::SendRoleRefusal(tandaro::http::kRestrictedMessage, response);
   const std::string name = TrimmedMember(body, "name");
   if (request.method == "POST" && !remove && name.empty()) {
     tandaro::http::SendJson("{\"ok\":false,\"error\":\"Enter customer name.\"}", 422, response);

@@ -1,7 +1,7 @@
 // Team cloud sync: this ledger's state pushed to the team's room on the maker service under the
 // sync code and password; the actions the team's devices queued there come back with the answer,
 // are replayed here without a session (as an anonymous local request) and the refreshed state is
-// pushed once more. Settings are read and written under the manager lock, which is never held
+// pushed once more, handing back the refused actions for the room to keep. Settings are read and written under the manager lock, which is never held
 // while the network is out.
 #include <exception>
 #include <string>
@@ -61,14 +61,21 @@ TSyncCredentials ChosenCredentials(const TOrderedJson& settings, const std::stri
           key.empty() ? SettingText(settings, "syncPasskey") : key};
 }
 
-// One push of the state to the team's room; consumeQueue asks for the queued actions.
+// One push of the state to the team's room; consumeQueue asks for the queued actions, and
+// requeue (when not empty) hands back the actions this ledger refused, for the room to keep.
 tandaro::suite::HttpResult Push(const TOrvaneManager& manager, const TSyncCredentials& sync,
-                                bool consumeQueue, const TOrderedJson& state) {
-  const TOrderedJson push = {{"room_code", sync.roomCode},
-                             {"passkey", sync.passkey},
-                             {"machine_id", manager.MachineId()},
-                             {"consume_queue", consumeQueue},
-                             {"state", state}};
+                                bool consumeQueue, const TOrderedJson& state,
+                                const TJson& requeue = TJson::array()) {
+  TOrderedJson push = {{"room_code", sync.roomCode},
+                       {"passkey", sync.passkey},
+                       {"machine_id", manager.MachineId()},
+                       {"consume_queue", consumeQueue},
+                       {"state", state}};
+  if (!requeue.empty()) {
+    push["requeue_actions"] = TOrderedJson::array();
+    for (const TJson& refused : requeue)
+      push["requeue_actions"].push_back(TOrderedJson(refused["action"]));
+  }
   return tandaro::suite::HttpRequest("POST", manager.Addresses().CloudPushUrl(), push.dump(),
                                      "application/json", "application/json");
 }
@@ -97,10 +104,12 @@ TOrvaneManager::TJsonAnswer TOrvaneManager::CloudSyncNow(const std::string& room
       return {pushed.status >= 400 ? static_cast<int>(pushed.status) : 422, pushed.answer};
 
     // Queued actions come from devices the cloud vouches for, not from a session here.
-    const int applied = sync::ApplySyncActions(answer.value("queued_actions", TJson()), Port(), "");
-    if (applied > 0) {
+    const sync::TReplayOutcome outcome =
+        sync::ApplySyncActions(answer.value("queued_actions", TJson()), Port(), "");
+    const int applied = outcome.applied;
+    if (applied > 0 || !outcome.refused.empty()) {
       if (const auto refreshed = sync::FetchLocalState(Port()))
-        Push(*this, sync, false, *refreshed);
+        Push(*this, sync, false, *refreshed, outcome.refused);
     }
 
     // One moment for the stored time and the answer's time of day ("hh:nn:ss", its tail).
@@ -113,12 +122,20 @@ TOrvaneManager::TJsonAnswer TOrvaneManager::CloudSyncNow(const std::string& room
       settings["lastCloudSyncAt"] = syncedAt;
       messaging::SaveIntegrationSettings(*this, held, std::move(settings));
     }
-    const TOrderedJson done = {{"ok", true},
-                               {"roomCode", sync.roomCode},
-                               {"appliedMobileActions", applied},
-                               {"syncedAt", syncedAt.substr(11)},
-                               {"message", "Cloud Sync completed (" + std::to_string(applied) +
-                                               " mobile action(s) merged)."}};
+    TOrderedJson done = {{"ok", true},
+                         {"roomCode", sync.roomCode},
+                         {"appliedMobileActions", applied},
+                         {"syncedAt", syncedAt.substr(11)},
+                         {"message", "Cloud Sync completed (" + std::to_string(applied) +
+                                         " mobile action(s) merged)."}};
+    if (!outcome.refused.empty()) {
+      const std::string refused = std::to_string(outcome.refused.size());
+      done["refusedMobileActions"] = outcome.refused.size();
+      done["refused"] = TOrderedJson(sync::RefusedForAnswer(outcome));
+      done["message"] = "Cloud Sync completed (" + std::to_string(applied) +
+                        " mobile action(s) merged, " + refused +
+                        " refused and kept in the team's queue).";
+    }
     return {200, done.dump()};
   } catch (const std::exception&) {
     return {502, kNotCompleted};

@@ -5,7 +5,9 @@
 #include <string_view>
 
 #include "base/text_util.h"
+#include "http/http_types.h"
 #include "http/json_envelope.h"
+#include "suite/access/route_rights.h"
 #include "suite/core/helpers.h"
 #include "suite/core/http_client.h"
 
@@ -15,12 +17,6 @@ namespace {
 using tandaro::text::Trim;
 
 constexpr std::array<std::string_view, 4> kMethods = {"GET", "POST", "PUT", "DELETE"};
-
-// Paths (lower case) that a replay may not reach, nor anything beneath them: a batch must not
-// start another sync, change who may do what, restart the program or swap the books.
-constexpr std::array<std::string_view, 5> kClosedPaths = {
-    "/api/orvane/sync", "/api/orvane/rbac", "/api/orvane/restart-update",
-    "/api/orvane/backup/restore", "/api/orvane/backup/cloud/restore"};
 
 constexpr std::string_view kTokenMember = "_orv_tok";
 
@@ -34,14 +30,6 @@ bool IsPlainApiPath(std::string_view path) {
   if (path.find("//") != std::string_view::npos) return false;
   return std::all_of(path.begin(), path.end(),
                      [](char c) { return IsAsciiAlnum(c) || c == '-' || c == '_' || c == '/'; });
-}
-
-bool IsClosed(std::string_view path) {
-  const std::string lower = tandaro::text::LowerAscii(path);
-  return std::any_of(kClosedPaths.begin(), kClosedPaths.end(), [&](std::string_view closed) {
-    return lower.compare(0, closed.size(), closed) == 0 &&
-           (lower.size() == closed.size() || lower[closed.size()] == '/');
-  });
 }
 
 // The characters a URL query may carry (RFC 3986), percent-escapes included.
@@ -106,7 +94,8 @@ std::optional<TReplayRequest> ReplayRequestFor(const TJson& action, const std::s
   const std::string target = Trim(path->get_ref<const std::string&>());
   const size_t mark = target.find('?');
   const std::string_view route = std::string_view(target).substr(0, mark);
-  if (!IsPlainApiPath(route) || IsClosed(route)) return std::nullopt;
+  if (!IsPlainApiPath(route) || !tandaro::suite::access::IsReplayable(request.method, route))
+    return std::nullopt;
   std::optional<std::string> query =
       QueryWithoutToken(mark == std::string::npos ? "" : std::string_view(target).substr(mark + 1));
   if (!query) return std::nullopt;
@@ -119,18 +108,48 @@ std::optional<TReplayRequest> ReplayRequestFor(const TJson& action, const std::s
   return request;
 }
 
-int ApplySyncActions(const TJson& actions, uint16_t port, const std::string& token) {
-  if (!actions.is_array()) return 0;
+TReplayOutcome ApplySyncActions(const TJson& actions, uint16_t port, const std::string& token) {
+  TReplayOutcome outcome;
+  if (!actions.is_array()) return outcome;
   const std::string base = "http://127.0.0.1:" + std::to_string(port);
-  int applied = 0;
+  const auto refuse = [&](const TJson& action, const std::string& reason) {
+    outcome.refused.push_back({{"action", action}, {"reason", reason}});
+  };
   for (const TJson& action : actions) {
     const auto request = ReplayRequestFor(action, token);
-    if (!request) continue;
-    const HttpResult answer = HttpRequest(request->method, base + request->target, request->body,
-                                          "application/json", "application/json");
-    if (answer.ok && answer.status >= 200 && answer.status < 300) ++applied;
+    if (!request) {
+      refuse(action, tandaro::suite::access::kNotReplayableMessage);
+      continue;
+    }
+    const HttpResult answer =
+        HttpRequest(request->method, base + request->target, request->body, "application/json",
+                    "application/json", {std::string(tandaro::http::kReplayHeader) + ": 1"});
+    if (answer.ok && answer.status >= 200 && answer.status < 300) {
+      ++outcome.applied;
+    } else if (answer.status == 401 || answer.status == 403) {
+      const TJson refusal = tandaro::http::ParseOutsideJson<TJson>(answer.answer);
+      refuse(action, refusal.is_object() && refusal.value("error", TJson()).is_string()
+                         ? refusal["error"].get<std::string>()
+                         : "Refused with status " + std::to_string(answer.status) + ".");
+    }
   }
-  return applied;
+  return outcome;
+}
+
+TJson RefusedForAnswer(const TReplayOutcome& outcome) {
+  TJson listed = TJson::array();
+  for (const TJson& refused : outcome.refused) {
+    const TJson& action = refused["action"];
+    const auto text = [&](const char* name, const char* missing) -> std::string {
+      if (!action.is_object() || !action.contains(name)) return missing;
+      const TJson& value = action[name];
+      return value.is_string() ? value.get<std::string>() : "";
+    };
+    listed.push_back({{"method", text("method", "POST")},
+                      {"path", text("path", "")},
+                      {"reason", refused["reason"]}});
+  }
+  return listed;
 }
 
 }  // namespace tandaro::suite::sync

@@ -1,15 +1,16 @@
 // Team sync's replay: a batch of actions that a companion device, or the team's cloud queue,
 // asks this ledger to carry out against its own API. Each action is a JSON object
-// {"method", "path", "body"} and becomes one request to http://127.0.0.1:<own port>, where it
-// passes the request gate and the ledger's request lock like any other request.
+// {"method", "path", "body"} and becomes one request to http://127.0.0.1:<own port> marked as a
+// replay (http::kReplayHeader), where it passes the request gate and the ledger's request lock
+// like any other request.
 //
-// An action is skipped, never sent, when it is not plainly a request of the local API:
+// An action is refused, never sent, when it is not one of the ledger's recording routes that team
+// sync may replay (access/route_rights.h: receipts, new members, loans, meeting entries,
+// merry-go-round turns, M-Pesa assignments), or not plainly a request of the local API:
 //   - the method (default "POST", trimmed, upper-cased) is not GET, POST, PUT or DELETE;
 //   - the path (trimmed) does not begin "/api/", or before its "?" holds anything but letters,
 //     digits, "-", "_" and single "/" (so no "..", ".", "%", "\", "//", blanks or control
 //     characters reach the URL, and what is checked is what the server routes);
-//   - the path, compared without case, is or lies under one the replay may not reach: team sync
-//     itself, staff access, the update restart and the two backup restores;
 //   - the query holds a character outside those a URL query may carry, or a member name with "%"
 //     or "+" (so a session member cannot hide behind an encoding).
 // An action never speaks for a session of its own: "_orv_tok" members of its query and an
@@ -35,9 +36,20 @@ struct TReplayRequest {
 // nothing when the action is skipped by the rules above.
 std::optional<TReplayRequest> ReplayRequestFor(const TJson& action, const std::string& token);
 
-// Replays the actions in order, each only after the one before has been answered, and returns
-// how many were answered with a 2xx status; skipped, refused and failed ones are not counted.
-// Anything but an array replays nothing. Blocks on the network: call it with no lock held.
-int ApplySyncActions(const TJson& actions, uint16_t port, const std::string& token);
+// What a replay did: how many actions were answered with a 2xx status, and the refused ones —
+// not sent by the rules above, or refused by the gate (401, 403) — each as
+// {"action": <the action as given>, "reason": <why>}, in order. Actions that failed otherwise
+// (bad input, no answer) are in neither.
+struct TReplayOutcome {
+  int applied = 0;
+  TJson refused = TJson::array();
+};
+
+// Replays the actions in order, each only after the one before has been answered. Anything but
+// an array replays nothing. Blocks on the network: call it with no lock held.
+TReplayOutcome ApplySyncActions(const TJson& actions, uint16_t port, const std::string& token);
+
+// The refused actions of an outcome as the answers list them: {"method", "path", "reason"}.
+TJson RefusedForAnswer(const TReplayOutcome& outcome);
 
 }  // namespace tandaro::suite::sync

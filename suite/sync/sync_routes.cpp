@@ -40,9 +40,14 @@ void TOrvaneManager::HandleSyncImport(const THttpRequest& request, const TJson& 
   // replayed action is allowed exactly when the caller could have sent it.
   const std::string token = tandaro::suite::access::RequestToken(request);
   const auto actions = body.find("actions");
-  const int applied =
-      actions == body.end() ? 0 : tandaro::suite::sync::ApplySyncActions(*actions, Port(), token);
-  TOrderedJson imported = {{"ok", true}, {"appliedCount", applied}};
+  const tandaro::suite::sync::TReplayOutcome outcome =
+      actions == body.end() ? tandaro::suite::sync::TReplayOutcome{}
+                            : tandaro::suite::sync::ApplySyncActions(*actions, Port(), token);
+  TOrderedJson imported = {{"ok", true}, {"appliedCount", outcome.applied}};
+  if (!outcome.refused.empty()) {
+    imported["refusedCount"] = outcome.refused.size();
+    imported["refused"] = TOrderedJson(tandaro::suite::sync::RefusedForAnswer(outcome));
+  }
   tandaro::suite::sync::AddLocalState(imported, Port());
   tandaro::http::SendJson(imported.dump(), 200, response);
 }

@@ -11,6 +11,7 @@
 
 #include "tests/api/team_sync_fixture.h"
 #include "tests/fakes/fake_service.h"
+#include "tests/support/gate_messages.h"
 #include "tests/support/scoped_env.h"
 
 using namespace tandaro::test;
@@ -21,8 +22,15 @@ constexpr const char* kPush = "/api/suite/tandaro/cloud-sync/push";
 constexpr const char* kTooShort =
     "{\"ok\":false,\"error\":\"Enter your Team Sync Code and Team Sync Password (at least 4 "
     "characters each) first.\"}";
+constexpr const char* kNotReplayable =
+    "Team sync may only record receipts, new members, loans, meeting entries, merry-go-round "
+    "turns and M-Pesa assignments.";
 constexpr const char* kNotCompleted =
     "{\"ok\":false,\"error\":\"Could not complete Cloud Sync right now. Please try again.\"}";
+
+// The value with its objects' members in any order (the ledger hands actions back as it read
+// them, not as they were written).
+nlohmann::json Unordered(const OJson& value) { return nlohmann::json::parse(value.dump()); }
 
 // A server whose maker service is `base` (the fake's unless given), with its own key folder.
 struct CloudWorld {
@@ -81,7 +89,10 @@ TEST(CloudSync, QueuedActionsAreReplayedInOrderAndTheRefreshedStateIsPushed) {
   EXPECT_EQ(a.status, 200);
   EXPECT_EQ(a.raw,
             "{\"ok\":true,\"roomCode\":\"TEAM-ROOM\",\"appliedMobileActions\":2,\"syncedAt\":"
-            "\"14:07:33\",\"message\":\"Cloud Sync completed (2 mobile action(s) merged).\"}");
+            "\"14:07:33\",\"message\":\"Cloud Sync completed (2 mobile action(s) merged, 1 "
+            "refused and kept in the team's queue).\",\"refusedMobileActions\":1,\"refused\":[{"
+            "\"method\":\"POST\",\"path\":\"/api/orvane/sync/cloud-now\",\"reason\":\"" +
+                std::string(kNotReplayable) + "\"}]}");
 
   const std::vector<FakeRequest> requests = w.cloud.Requests();
   ASSERT_EQ(requests.size(), 2u);
@@ -90,8 +101,10 @@ TEST(CloudSync, QueuedActionsAreReplayedInOrderAndTheRefreshedStateIsPushed) {
     EXPECT_EQ(requests[i].target, kPush);
     EXPECT_EQ(requests[i].Header("Content-Type"), "application/json");
     const OJson push = OJson::parse(requests[i].body);
-    EXPECT_EQ(Keys(push), (std::vector<std::string>{"room_code", "passkey", "machine_id",
-                                                    "consume_queue", "state"}));
+    std::vector<std::string> keys = {"room_code", "passkey", "machine_id", "consume_queue",
+                                     "state"};
+    if (i == 1) keys.push_back("requeue_actions");  // the refused action goes back to the room
+    EXPECT_EQ(Keys(push), keys);
     EXPECT_EQ(push["room_code"], "TEAM-ROOM");
     EXPECT_EQ(push["passkey"], "s3cret-pass");
     EXPECT_EQ(push["machine_id"], w.ts.program().Manager().MachineId());
@@ -99,6 +112,8 @@ TEST(CloudSync, QueuedActionsAreReplayedInOrderAndTheRefreshedStateIsPushed) {
     EXPECT_EQ(push["state"]["kpis"]["memberCount"], i == 0 ? 0 : 1);
     EXPECT_EQ(push["state"]["kpis"]["receiptCount"], i == 0 ? 0 : 1);
   }
+  EXPECT_EQ(Unordered(OJson::parse(requests[1].body)["requeue_actions"]),
+            Unordered(OJson::array({queued[2]})));
 
   const OJson stored = w.Integrations();
   EXPECT_EQ(stored["syncRoomCode"], "TEAM-ROOM");
@@ -208,10 +223,75 @@ TEST(CloudSync, QueuedActionsCarryNoSessionUnderStaffAccess) {
   EXPECT_TRUE(w.Pushes().empty());
   const ApiAnswer a = w.SyncNow(credentials, "?_orv_tok=" + staff.owner);
   EXPECT_EQ(a.status, 200) << a.raw;
-  EXPECT_EQ(a.json["appliedMobileActions"], 1);
+  EXPECT_EQ(a.json["appliedMobileActions"], 0);
+  EXPECT_EQ(a.json["refusedMobileActions"], 4);
+  EXPECT_EQ(a.json["refused"][0]["reason"], kSignIn);
+  EXPECT_EQ(a.json["refused"][3]["reason"], kNotReplayable);
+  EXPECT_EQ(Unordered(w.Pushes().back()["requeue_actions"]), Unordered(queued));
   const OJson kpis = Kpis(w.ts);
   EXPECT_EQ(kpis["memberCount"], 1);
   EXPECT_EQ(kpis["receiptCount"], 0);
+}
+
+// Whatever Staff Access says, the team's queue reaches only the ledger's recording routes: each
+// framework route, settings, corrections and deletions are refused, reported and handed back to
+// the room, and change nothing.
+TEST(CloudSync, QueuedActionsReachOnlyTheLedgersRecordingRoutes) {
+  CloudWorld w;
+  const int64_t member = AddMember(w.ts, "CHM001", "Wanjiru", 1000);
+  ASSERT_EQ(ApiPost(w.ts, "/api/orvane/customers", {{"name", "Duka"}}).status, 200);
+  const std::string customer =
+      ApiGet(w.ts, "/api/orvane/customers").json["customers"][0].value("id", "");
+  const OJson receipt = {{"memberId", member}, {"sharesKES", 100}, {"paymentMode", "Cash"}};
+  ASSERT_EQ(ApiPost(w.ts, "/api/receipt", receipt).status, 200);
+  const std::string before = ApiGet(w.ts, "/api/state").raw;
+  const std::string integrations = w.SettingsFile();
+  const OJson refused = OJson::array({
+      {{"path", "/api/orvane/integrations"}, {"body", {{"paystackSecretKey", "sk_evil"}}}},
+      {{"path", "/api/settings"}, {"body", {{"groupName", "Taken Over"}}}},
+      {{"path", "/api/preset"}, {"body", {{"groupType", "sacco"}}}},
+      {{"method", "DELETE"}, {"path", "/api/orvane/customers?id=" + customer}},
+      {{"path", "/api/orvane/backup/config"}, {"body", {{"keepCount", 3}}}},
+      {{"path", "/api/orvane/backup/run-now"}, {"body", {{"passphrase", "evil-pass"}}}},
+      {{"path", "/api/orvane/business-profile"}, {"body", {{"businessName", "Evil"}}}},
+      {{"path", "/api/orvane/customers"}, {"body", {{"name", "Evil"}}}},
+      {{"path", "/api/orvane/rbac/save"}, {"body", {{"enabled", false}}}},
+      {{"path", "/api/orvane/restart-update"}},
+      {{"path", "/api/orvane/sms/send"}, {"body", {{"to", "0712345678"}, {"message", "x"}}}},
+      {{"path", "/api/orvane/customer-paystack/charge"}, {"body", {{"amount", 1}}}},
+      {{"path", "/api/orvane/hardware/cash-drawer"}},
+      {{"path", "/api/orvane/sync/import"}, {"body", {{"actions", OJson::array()}}}},
+      {{"path", "/api/receipt-reverse"}, {"body", {{"receiptNo", "x"}, {"reason", "r"}}}},
+      {{"path", "/api/loan-cancel"}, {"body", {{"loanNo", "x"}, {"reason", "r"}}}},
+      {{"path", "/api/meeting-reverse"}, {"body", {{"id", 1}, {"reason", "r"}}}},
+      {{"path", "/api/import-mpesa"}, {"body", {{"csvContent", "x"}}}},
+      {{"path", "/api/export-reports"}},
+      // A change of an existing member is an edit, not a new member.
+      {{"path", "/api/member"}, {"body", {{"memberNo", "CHM001"}, {"fullName", "Changed"}}}},
+  });
+  OJson queued = refused;
+  queued.push_back({{"path", "/api/member"}, {"body", MemberBody("Q9", "Njeri")}});
+  w.AnswerPush(200, {{"ok", true}, {"queued_actions", queued}});
+  const ApiAnswer a = w.SyncNow({{"syncRoomCode", "room1"}, {"syncPasskey", "pass1"}});
+  ASSERT_EQ(a.status, 200) << a.raw;
+  EXPECT_EQ(a.json["appliedMobileActions"], 1);
+  EXPECT_EQ(a.json["refusedMobileActions"], refused.size());
+  for (size_t i = 0; i < refused.size(); ++i) {
+    EXPECT_EQ(a.json["refused"][i]["path"], refused[i]["path"]) << i;
+    EXPECT_EQ(a.json["refused"][i]["reason"],
+              i + 1 == refused.size() ? kRestricted : kNotReplayable)
+        << refused[i].dump();
+  }
+  EXPECT_EQ(Unordered(w.Pushes().back()["requeue_actions"]), Unordered(refused));
+
+  // Only the new member was added; nothing else moved.
+  OJson state = ApiGet(w.ts, "/api/state").json;
+  EXPECT_EQ(state["kpis"]["memberCount"], 2);
+  EXPECT_EQ(state["settings"], OJson::parse(before)["settings"]);
+  EXPECT_EQ(state["members"][0]["fullName"], "Wanjiru");
+  EXPECT_EQ(ApiGet(w.ts, "/api/orvane/customers").json["customers"].size(), 1u);
+  EXPECT_EQ(OJson::parse(w.SettingsFile()).value("paystackSecretKey", OJson()),
+            OJson::parse(integrations).value("paystackSecretKey", OJson()));
 }
 
 TEST(CloudSync, TheAutomaticRoundPushesOnlyWhenSwitchedOnWithACodeAndPassword) {

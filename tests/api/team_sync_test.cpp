@@ -66,23 +66,31 @@ TEST(TeamSync, ExportCarriesTheStateOnlyWhenItCanBeRead) {
   EXPECT_EQ(Keys(exported()), head);
 }
 
-TEST(TeamSync, AnImportCountsOnlyTheActionsAnsweredWithSuccess) {
+TEST(TeamSync, AnImportCountsTheActionsAnsweredWithSuccessAndReportsTheRefusedOnes) {
   TestServer ts;
   const OJson actions = OJson::array({
       {{"path", "/api/member"}, {"body", MemberBody("A1", "Akinyi")}},  // applied, POST by default
-      {{"method", " get "}, {"path", "/api/state"}},                    // applied
-      {{"method", "GET"}, {"path", "/api/orvane/sync/ping"}},           // skipped: sync
-      {{"path", "/api/orvane/rbac/audit"}, {"body", {{"event", "From a phone"}}}},  // skipped
-      {{"path", "/index.html"}},  // skipped: not the API
-      "POST /api/member",         // skipped: not an object
+      {{"method", " get "}, {"path", "/api/state"}},                    // refused: a read
+      {{"method", "GET"}, {"path", "/api/orvane/sync/ping"}},           // refused: sync
+      {{"path", "/api/orvane/rbac/audit"}, {"body", {{"event", "From a phone"}}}},  // refused
+      {{"path", "/index.html"}},  // refused: not the API
+      "POST /api/member",         // refused: not an object
       {{"path", "/api/member"}, {"body", {{"memberNo", ""}, {"fullName", "Nobody"}}}},  // 400
-      {{"path", "/api/no-such-action"}},                                                // 404
+      {{"path", "/api/no-such-action"}},  // refused: no recording route
       {{"path", "/api/member"}, {"body", MemberBody("A2", "Baraka").dump()}},  // applied, text
   });
   const ApiAnswer a = ApiPost(ts, kSyncImport, {{"actions", actions}});
   ASSERT_EQ(a.status, 200) << a.raw;
-  EXPECT_EQ(Keys(a.json), (std::vector<std::string>{"ok", "appliedCount", "state"}));
-  EXPECT_EQ(a.json["appliedCount"], 3);
+  EXPECT_EQ(Keys(a.json),
+            (std::vector<std::string>{"ok", "appliedCount", "refusedCount", "refused", "state"}));
+  EXPECT_EQ(a.json["appliedCount"], 2);
+  EXPECT_EQ(a.json["refusedCount"], 6);
+  EXPECT_EQ(a.json["refused"][0],
+            OJson({{"method", "GET"}, {"path", "/api/state"},
+                   {"reason", "Team sync may only record receipts, new members, loans, meeting "
+                              "entries, merry-go-round turns and M-Pesa assignments."}}));
+  EXPECT_EQ(a.json["refused"][4]["path"], "");
+  EXPECT_EQ(a.json["refused"][5]["path"], "/api/no-such-action");
   const OJson state = ApiGet(ts, "/api/state").json;
   EXPECT_EQ(a.json["state"], state);
   EXPECT_EQ(MemberNumbers(state), (std::vector<std::string>{"A1", "A2"}));
@@ -126,10 +134,13 @@ TEST(TeamSync, WithStaffAccessOnEachActionIsAllowedExactlyAsItsCallerWouldBe) {
   EXPECT_EQ(state["kpis"]["receiptCount"], 2);
   EXPECT_NE(state["settings"]["groupName"], "Taken Over");
 
-  // The owner's own import changes the settings: the refusals above were the cashier's.
+  EXPECT_EQ(byBody.json["refusedCount"], 3);
+
+  // Not even the owner's own import reaches the settings: a sync only records.
   const ApiAnswer byOwner =
       ApiPost(ts, std::string(kSyncImport) + "?_orv_tok=" + staff.owner,
               {{"actions", OJson::array({{{"path", "/api/settings"}, {"body", takeOver}}})}});
-  EXPECT_EQ(byOwner.json["appliedCount"], 1);
-  EXPECT_EQ(ApiGet(ts, "/api/state").json["settings"]["groupName"], "Taken Over");
+  EXPECT_EQ(byOwner.json["appliedCount"], 0);
+  EXPECT_EQ(byOwner.json["refusedCount"], 1);
+  EXPECT_NE(ApiGet(ts, "/api/state").json["settings"]["groupName"], "Taken Over");
 }

@@ -1,7 +1,7 @@
-// Staff access as another computer on the network sees it. The built program runs inside a
+// Staff access as other computers on the network see it. The built program runs inside a
 // network namespace this test makes (unshare -n), where the loopback interface also carries
-// 10.77.0.1; curl connects from that address, so the server sees a peer that is not this
-// computer. Traffic never leaves the namespace. Skipped where no namespace can be made.
+// 10.77.0.1 and 10.77.0.2; curl connects from those addresses, so the server sees peers that are
+// not this computer. Traffic never leaves the namespace. Skipped where no namespace can be made.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -20,7 +20,7 @@ namespace {
 // $TOK is the session token of the peer's sign-in once it has happened.
 constexpr const char* kScript = R"SH(
 set -u
-ip link set lo up && ip addr add 10.77.0.1/24 dev lo || exit 90
+ip link set lo up && ip addr add 10.77.0.1/24 dev lo && ip addr add 10.77.0.2/24 dev lo || exit 90
 cd "$1"
 TANDARO_PORT=18995 ./tandaro --headless >/dev/null 2>&1 &
 server=$!
@@ -32,25 +32,50 @@ ask() {
   printf '%s %s %s\n' "$label" "$code" "$(tr -d '\n' < answer.txt | head -c 100000)"
 }
 peer() { label=$1; shift; ask "$label" --interface 10.77.0.1 "$@"; }
+peer2() { label=$1; shift; ask "$label" --interface 10.77.0.2 "$@"; }
+token() { sed -n 's/.*"token":"\(ORVSESS-[0-9A-F]*\)".*/\1/p' answer.txt; }
 P=http://10.77.0.1:18995
 H=http://127.0.0.1:18995
 peer off-state $P/api/state
 peer off-page $P/
 peer off-ping $P/api/orvane/sync/ping
-peer off-login -X POST -d '{"username":"admin"}' $P/api/orvane/rbac/login
+peer off-login -X POST -H 'Content-Type: application/json' -d '{"username":"admin"}' $P/api/orvane/rbac/login
 ask here-off-state $H/api/state
-ask turn-on -X POST -d '{"enabled":true,"users":[{"id":"usr-admin","name":"Owner","username":"admin","roleId":"admin","pin":"1234"},{"id":"usr-cash","name":"Kamau","username":"kamau","roleId":"cashier","pin":"5555"}]}' $H/api/orvane/rbac/save
+ask here-member -X POST -H 'Content-Type: application/json' -d '{"memberNo":"CHM001","fullName":"Wanjiru","phoneNo":"0712345678","nationalId":"22334455"}' $H/api/member
+peer foreign-host -H 'Host: attacker.example:18995' $P/api/orvane/sync/ping
+ask turn-on -X POST -H 'Content-Type: application/json' -d '{"enabled":true,"users":[{"id":"usr-admin","name":"Owner","username":"admin","roleId":"admin","pin":"1234"},{"id":"usr-cash","name":"Kamau","username":"kamau","roleId":"cashier","pin":"5555"},{"id":"usr-view","name":"Otieno","username":"otieno","roleId":"viewer","pin":"5555"}]}' $H/api/orvane/rbac/save
 peer on-state $P/api/state
-peer on-member -X POST -d '{}' $P/api/member
+peer on-member -X POST -H 'Content-Type: application/json' -d '{}' $P/api/member
 peer on-config $P/api/orvane/rbac/config
-peer on-login -X POST -d '{"username":"kamau","pin":"5555"}' $P/api/orvane/rbac/login
-TOK=$(sed -n 's/.*"token":"\(ORVSESS-[0-9A-F]*\)".*/\1/p' answer.txt)
+peer on-login -X POST -H 'Content-Type: application/json' -d '{"username":"kamau","pin":"5555"}' $P/api/orvane/rbac/login
+TOK=$(token)
 peer on-state-token "$P/api/state?_orv_tok=$TOK"
-peer on-settings-token -X POST -d '{}' "$P/api/settings?_orv_tok=$TOK"
+peer on-settings-token -X POST -H 'Content-Type: application/json' -d '{}' "$P/api/settings?_orv_tok=$TOK"
 ask here-on-state $H/api/state
-for i in 1 2 3 4 5; do peer wrong-$i -X POST -d '{"username":"kamau","pin":"0000"}' $P/api/orvane/rbac/login; done
-peer locked -X POST -d '{"username":"kamau","pin":"5555"}' $P/api/orvane/rbac/login
-ask here-login -X POST -d '{"username":"kamau","pin":"5555"}' $H/api/orvane/rbac/login
+peer cashier-reverse -X POST -H 'Content-Type: application/json' -d '{"receiptNo":"x","reason":"r"}' "$P/api/receipt-reverse?_orv_tok=$TOK"
+peer cashier-cancel -X POST -H 'Content-Type: application/json' -d '{"loanNo":"x","reason":"r"}' "$P/api/loan-cancel?_orv_tok=$TOK"
+peer cashier-edit -X POST -H 'Content-Type: application/json' -d '{"memberNo":"CHM001","fullName":"Wanjiru","phoneNo":"0799999999"}' "$P/api/member?_orv_tok=$TOK"
+peer cashier-new -X POST -H 'Content-Type: application/json' -d '{"memberNo":"CHM002","fullName":"Njeri"}' "$P/api/member?_orv_tok=$TOK"
+peer cashier-report "$P/api/report-preview?_orv_tok=$TOK"
+peer cashier-info "$P/api/orvane/info?_orv_tok=$TOK"
+peer2 viewer-login -X POST -H 'Content-Type: application/json' -d '{"username":"otieno","pin":"5555"}' $P/api/orvane/rbac/login
+VTOK=$(token)
+peer2 viewer-state "$P/api/state?_orv_tok=$VTOK"
+peer2 viewer-list "$P/api/list/members?_orv_tok=$VTOK"
+peer owner-login -X POST -H 'Content-Type: application/json' -d '{"username":"admin","pin":"1234"}' $P/api/orvane/rbac/login
+OTOK=$(token)
+peer owner-reverse -X POST -H 'Content-Type: application/json' -d '{"receiptNo":"x","reason":"r"}' "$P/api/receipt-reverse?_orv_tok=$OTOK"
+peer owner-state "$P/api/state?_orv_tok=$OTOK"
+for i in 1 2 3 4 5; do peer wrong-$i -X POST -H 'Content-Type: application/json' -d '{"username":"kamau","pin":"0000"}' $P/api/orvane/rbac/login; done
+peer locked -X POST -H 'Content-Type: application/json' -d '{"username":"kamau","pin":"5555"}' $P/api/orvane/rbac/login
+ask here-login -X POST -H 'Content-Type: application/json' -d '{"username":"kamau","pin":"5555"}' $H/api/orvane/rbac/login
+peer2 locked-elsewhere -X POST -H 'Content-Type: application/json' -d '{"username":"kamau","pin":"5555"}' $P/api/orvane/rbac/login
+for i in 1 2 3; do peer owner-wrong-$i -X POST -H 'Content-Type: application/json' -d '{"username":"admin","pin":"0000"}' $P/api/orvane/rbac/login; done
+for i in 4 5; do peer2 owner-wrong-$i -X POST -H 'Content-Type: application/json' -d '{"username":"admin","pin":"0000"}' $P/api/orvane/rbac/login; done
+peer owner-locked -X POST -H 'Content-Type: application/json' -d '{"username":"admin","pin":"1234"}' $P/api/orvane/rbac/login
+ask here-owner -X POST -H 'Content-Type: application/json' -d '{"username":"admin","pin":"1234"}' $H/api/orvane/rbac/login
+HTOK=$(token)
+ask here-audit "$H/api/orvane/rbac/config?_orv_tok=$HTOK"
 )SH";
 
 struct Answer {
@@ -112,10 +137,44 @@ TEST(NetworkPeer, StaffAccessDecidesWhatAnotherComputerReaches) {
   EXPECT_EQ(answers["on-settings-token"].status, 403);
   EXPECT_EQ(answers["here-on-state"].status, 200);
 
-  // Five wrong PINs lock that user out from that address only.
+  // A name re-pointed at this computer is refused.
+  EXPECT_EQ(answers["foreign-host"].status, 421);
+
+  // The role rules hold from the second address: corrections and a change of a member need the
+  // edit right, the report the totals right; the cashier reads no totals and no texts sent, the
+  // viewer no member's phone or national ID; the owner may.
+  const std::string restricted =
+      "{\"ok\":false,\"rbacDenied\":true,\"error\":\"This action is restricted by your "
+      "administrator.\"}";
+  for (const char* label : {"cashier-reverse", "cashier-cancel", "cashier-edit", "cashier-report"}) {
+    EXPECT_EQ(answers[label].status, 403) << label;
+    EXPECT_EQ(answers[label].body, restricted) << label;
+  }
+  EXPECT_EQ(answers["cashier-new"].status, 200) << answers["cashier-new"].body;
+  EXPECT_NE(answers["cashier-info"].body.find("\"smsLogs\":[]"), std::string::npos);
+  EXPECT_EQ(answers["viewer-state"].status, 200);
+  EXPECT_NE(answers["viewer-state"].body.find("\"Wanjiru\""), std::string::npos);
+  for (const char* label : {"viewer-state", "viewer-list"}) {
+    EXPECT_EQ(answers[label].body.find("712345678"), std::string::npos) << label;
+    EXPECT_EQ(answers[label].body.find("22334455"), std::string::npos) << label;
+  }
+  EXPECT_EQ(answers["viewer-state"].body.find("totalSharesKES"), std::string::npos);
+  EXPECT_NE(answers["owner-reverse"].status, 403);
+  EXPECT_NE(answers["owner-state"].body.find("totalSharesKES"), std::string::npos);
+  EXPECT_NE(answers["owner-state"].body.find("712345678"), std::string::npos);
+
+  // Wrong PINs count for the user across every network address, apart from this computer.
   for (int i = 1; i <= 5; ++i) EXPECT_EQ(answers["wrong-" + std::to_string(i)].status, 401);
   EXPECT_EQ(answers["locked"].status, 429);
+  EXPECT_EQ(answers["locked-elsewhere"].status, 429);
   EXPECT_EQ(answers["here-login"].status, 200);
+  for (int i = 1; i <= 5; ++i)
+    EXPECT_EQ(answers["owner-wrong-" + std::to_string(i)].status, 401) << i;
+  EXPECT_EQ(answers["owner-locked"].status, 429);
+  EXPECT_EQ(answers["here-owner"].status, 200);
+  // The audit log names the address of each refused PIN.
+  EXPECT_NE(answers["here-audit"].body.find("\"address\":\"10.77.0.2\""), std::string::npos);
+  EXPECT_NE(answers["here-audit"].body.find("\"address\":\"10.77.0.1\""), std::string::npos);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // What a team-sync action turns into before it is replayed: the request it asks for, with the
-// caller's session and none of its own, or nothing when it would reach what a replay may not
-// (sync, staff access, the restart, the restores) or is not plainly a request of the local API.
+// caller's session and none of its own, or nothing when it is not one of the ledger's recording
+// routes or not plainly a request of the local API.
 #include "suite/sync/sync_actions.h"
 
 #include <gtest/gtest.h>
@@ -23,16 +23,19 @@ TEST(SyncActions, AnActionBecomesItsRequestWithTheCallersSessionAlone) {
        "/api/member",
        "{\"memberNo\":\"A1\"}"},
       {{{"path", "/api/member"}}, "tok 1/+", "POST", "/api/member?_orv_tok=tok%201%2F%2B", "{}"},
-      {{{"method", " get "}, {"path", "/api/receipt-view?receiptNo=CHM-2026-0001"}},
+      {{{"method", " post "}, {"path", "/api/receipt?x=CHM-2026-0001"}},
        "t",
-       "GET",
-       "/api/receipt-view?receiptNo=CHM-2026-0001&_orv_tok=t",
+       "POST",
+       "/api/receipt?x=CHM-2026-0001&_orv_tok=t",
        "{}"},
-      {{{"method", "Delete"}, {"path", "/api/orvane/customers?id=c%201"}, {"body", "plain"}},
+      {{{"path", "/api/meeting-fine?a=c%201"}, {"body", "plain"}},
        "",
-       "DELETE",
-       "/api/orvane/customers?id=c%201",
+       "POST",
+       "/api/meeting-fine?a=c%201",
        "plain"},
+      {{{"path", "/api/loan"}}, "", "POST", "/api/loan", "{}"},
+      {{{"path", "/api/merry-round"}}, "", "POST", "/api/merry-round", "{}"},
+      {{{"path", "/api/assign-unmatched"}}, "", "POST", "/api/assign-unmatched", "{}"},
       // The action's own session members are dropped, whatever their case.
       {{{"path", "/api/member?_orv_tok=evil&x=1&_ORV_TOK=evil2"},
         {"body", {{"_orvToken", "evil"}, {"memberNo", "A1"}}}},
@@ -46,9 +49,6 @@ TEST(SyncActions, AnActionBecomesItsRequestWithTheCallersSessionAlone) {
        "/api/member",
        "{\"n\":1}"},
       {{{"path", "/api/member"}, {"body", "{\"n\": 1}"}}, "", "POST", "/api/member", "{\"n\": 1}"},
-      // Only the paths themselves are closed, not their neighbours.
-      {{{"path", "/api/orvane/rbacx"}}, "", "POST", "/api/orvane/rbacx", "{}"},
-      {{{"path", "/api/orvane/backup/run-now"}}, "", "POST", "/api/orvane/backup/run-now", "{}"},
   };
   for (const Case& c : cases) {
     const auto request = ReplayRequestFor(c.action, c.token);
@@ -59,7 +59,7 @@ TEST(SyncActions, AnActionBecomesItsRequestWithTheCallersSessionAlone) {
   }
 }
 
-TEST(SyncActions, ActionsThatAreNotPlainLocalRequestsAreSkipped) {
+TEST(SyncActions, AnythingButAPlainRequestOfARecordingRouteIsRefused) {
   const auto post = [](const std::string& path) { return TJson{{"path", path}}; };
   const std::vector<TJson> skipped = {
       42,
@@ -87,6 +87,24 @@ TEST(SyncActions, ActionsThatAreNotPlainLocalRequestsAreSkipped) {
       post("/api/orvane/restart-update/"),
       post("/api/orvane/backup/restore"),
       post("/api/orvane/backup/cloud/restore"),
+      // Every route but the ledger's recording ones: reads, settings, corrections, deletions and
+      // the framework's, whatever their neighbours.
+      TJson{{"method", "GET"}, {"path", "/api/state"}},
+      TJson{{"method", "GET"}, {"path", "/api/receipt-view?receiptNo=CHM-2026-0001"}},
+      TJson{{"method", "DELETE"}, {"path", "/api/orvane/customers?id=c1"}},
+      TJson{{"method", "PUT"}, {"path", "/api/receipt"}},
+      post("/api/settings"),
+      post("/api/preset"),
+      post("/api/receipt-reverse"),
+      post("/api/loan-cancel"),
+      post("/api/meeting-reverse"),
+      post("/api/import-mpesa"),
+      post("/api/export-reports"),
+      post("/api/orvane/rbacx"),
+      post("/api/orvane/backup/run-now"),
+      post("/api/orvane/integrations"),
+      post("/api/receipt/"),
+      post("/api/Receipt"),
       post("/api//orvane/sync/import"),
       post("/api/orvane/x/../sync/import"),
       post("/api/orvane/./sync/import"),

@@ -30,7 +30,8 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
 }  // namespace
 
 HttpAnswer HttpRequest(const std::string& method, const std::string& url, const std::string& body,
-                       const std::string& contentType) {
+                       const std::string& contentType,
+                       const std::vector<std::string>& extraHeaders) {
   HttpAnswer answer;
   std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
   curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
@@ -50,8 +51,9 @@ HttpAnswer HttpRequest(const std::string& method, const std::string& url, const 
     curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
     headers = curl_slist_append(headers, ("Content-Type: " + contentType).c_str());
     headers = curl_slist_append(headers, "Expect:");
-    curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, headers);
   }
+  for (const std::string& header : extraHeaders) headers = curl_slist_append(headers, header.c_str());
+  if (headers) curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, headers);
   CURLcode rc = curl_easy_perform(curl.get());
   if (rc != CURLE_OK) answer.error = curl_easy_strerror(rc);
   curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &answer.status);

@@ -3,6 +3,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace tandaro::test {
 
@@ -16,8 +17,10 @@ struct HttpAnswer {
 HttpAnswer HttpGet(const std::string& url);
 HttpAnswer HttpPost(const std::string& url, const std::string& body,
                     const std::string& contentType = "application/json");
-// Any method, e.g. "PUT"; an empty body sends none.
+// Any method, e.g. "PUT"; an empty body sends none. extraHeaders ("Name: value") are added
+// and replace the client's own (a "Host: …" one replaces the address's).
 HttpAnswer HttpRequest(const std::string& method, const std::string& url, const std::string& body,
-                       const std::string& contentType = "application/json");
+                       const std::string& contentType = "application/json",
+                       const std::vector<std::string>& extraHeaders = {});
 
 }  // namespace tandaro::test

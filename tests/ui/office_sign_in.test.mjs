@@ -121,7 +121,7 @@ describe("staff sign-in and what each role sees", () => {
     } finally { await context.close(); }
   });
 
-  it("shows a viewer the totals and nothing to post with", async () => {
+  it("shows a viewer the counts without the money totals, and nothing to post with", async () => {
     const context = await browser.newContext({ viewport: DESKTOP });
     const page = await context.newPage();
     try {
@@ -133,7 +133,10 @@ describe("staff sign-in and what each role sees", () => {
       assert.equal(await page.locator("nav.side .nav-group").isVisible(), false, "no empty Office heading");
       assert.equal(await page.locator("#screen-receipts").isVisible(), false, "the receipt book closes when the viewer signs in");
       await page.locator("#kpis .kpi").first().waitFor();
-      assert.match(await page.locator("#kpis").innerText(), /KES 5,700\.00/, "the shares after the cashier's receipt");
+      const figures = await page.locator("#kpis").innerText();
+      assert.match(figures, /Receipts\s*1\b/i, "the cashier's receipt is counted");
+      assert.doesNotMatch(figures, /KES/, "a viewer's role does not see the financial totals");
+      assert.equal(await page.locator("#chart-funds").isVisible(), false, "nor their charts");
       for (const form of ["#receipt-form", "#member-form", "#loan-form"]) assert.equal(await page.locator(form).isVisible(), false, form);
       await screenshot(page, "viewer-desktop");
     } finally { await context.close(); }

@@ -31,7 +31,7 @@ export async function refresh() {
   membersById = new Map();
   for (const m of state.members) {
     // One lower-case text per member makes searching 10,000 rows a simple scan.
-    m._key = (m.memberNo + " " + m.fullName + " " + phoneKey(m.phoneNo) + " " + m.nationalId).toLowerCase();
+    m._key = (m.memberNo + " " + m.fullName + " " + phoneKey(m.phoneNo || "") + " " + (m.nationalId || "")).toLowerCase();
     m._label = m.fullName + " (" + m.memberNo + ")";
     membersById.set(m.id, m);
   }

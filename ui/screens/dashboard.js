@@ -13,9 +13,25 @@ const TOP_MEMBERS = 8;
 // A KPI's figure: amounts get a short form for narrow cards.
 const amount = n => figure(kes(n), kesShort(n));
 
+// The server leaves the money totals out for a role that may not see them; the counts stay.
+const hasTotals = state => state.kpis.totalSharesKES !== undefined;
+
+function countCards(k) {
+  return [
+    [word("memberPlural"), k.memberCount.toLocaleString("en-US")],
+    ["Loans", `${k.activeLoanCount} active`, `${k.clearedLoanCount} cleared`],
+    ["Receipts", k.receiptCount.toLocaleString("en-US"), k.unmatchedMpesaCount ? `${k.unmatchedMpesaCount} M-Pesa payments parked` : "no parked M-Pesa payments"],
+  ];
+}
+
 function kpiCards(state) {
-  const k = state.kpis, s = state.settings, kit = kitty(state);
-  const cards = [
+  const k = state.kpis, s = state.settings;
+  const cards = hasTotals(state) ? [...moneyCards(k, s, kitty(state)), ...countCards(k)] : countCards(k);
+  return html`${cards.map(([label, value, sub, cls]) => html`<div class="kpi ${cls || ""}"><div class="k">${label}</div><div class="v">${value}</div>${sub ? html`<div class="s" title="${sub}">${sub}</div>` : ""}</div>`)}`;
+}
+
+function moneyCards(k, s, kit) {
+  return [
     [word("sharesLabel"), amount(k.totalSharesKES)],
     [word("welfareLabel"), kit.overdrawn ? figure(kittyText(kit), "Overdrawn " + kesShort(-kit.balance)) : amount(kit.balance), kit.overdrawn ? "payouts exceed what was paid in" : kit.unsure ? "older payouts may have overdrawn it" : "", kit.overdrawn ? "bad" : ""],
     [word("fineLabel"), amount(k.totalFinesKES)],
@@ -25,11 +41,7 @@ function kpiCards(state) {
     ["Loans out (principal)", amount(k.activeLoanPrincipalOutKES)],
     ["Loan balance due", amount(k.activeLoanBalanceDueKES)],
     ["Money received", amount(k.totalCashAndMpesaInKES), `M-Pesa ${kes(k.mpesaInKES)}`],
-    [word("memberPlural"), k.memberCount.toLocaleString("en-US")],
-    ["Loans", `${k.activeLoanCount} active`, `${k.clearedLoanCount} cleared`],
-    ["Receipts", k.receiptCount.toLocaleString("en-US"), k.unmatchedMpesaCount ? `${k.unmatchedMpesaCount} M-Pesa payments parked` : "no parked M-Pesa payments"],
   ];
-  return html`${cards.map(([label, value, sub, cls]) => html`<div class="kpi ${cls || ""}"><div class="k">${label}</div><div class="v">${value}</div>${sub ? html`<div class="s" title="${sub}">${sub}</div>` : ""}</div>`)}`;
 }
 
 function milestone(m) {
@@ -82,6 +94,8 @@ export default {
     bar.setAttribute("aria-valuenow", String(p.backingPct));
     bar.firstElementChild.style.width = Math.min(100, Math.max(0, p.backingPct)) + "%";
     setHtml($("#milestones"), html`${p.milestones.map(milestone)}`);
+    for (const id of ["#chart-channels", "#chart-shares", "#chart-funds"]) $(id).closest(".card").hidden = !hasTotals(state);
+    if (!hasTotals(state)) return;
     setHtml($("#chart-channels"), donutChart([{ label: "M-Pesa", value: k.mpesaInKES }, { label: "Bank & cash", value: k.bankCashInKES }], "Received", kes(k.totalCashAndMpesaInKES), kesShort(k.totalCashAndMpesaInKES)));
     setHtml($("#chart-shares"), shareChart(state));
     setHtml($("#chart-funds"), barChart([

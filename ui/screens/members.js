@@ -12,6 +12,9 @@ import { DataTable, searchField } from "../lib/table.js";
 import { state, membersById, word, normalizeMemberNo, refresh } from "../lib/store.js";
 import { messageButton, wireMessageButtons } from "../lib/send-message.js";
 
+// A figure the server leaves out for a role that may not see the group's totals shows as a dash.
+const shownOr = (value, format) => (value === undefined ? "—" : format(value));
+
 const COLUMNS = [
   { key: "memberNo", label: "No." },
   { key: "fullName", label: "Name", html: m => html`<strong>${m.fullName}</strong>` },
@@ -21,8 +24,8 @@ const COLUMNS = [
   { key: "finesPaidKES", label: () => word("fineLabel"), num: true, html: m => money(m.finesPaidKES) },
   { key: "activeLoanBalKES", label: "Loan balance", num: true, html: m => money(m.activeLoanBalKES) },
   { key: "maxLoanEligibleKES", label: "Loan limit", num: true, html: m => money(m.maxLoanEligibleKES) },
-  { key: "shareWeightPct", label: "Share weight", num: true, html: m => pct(m.shareWeightPct) },
-  { key: "projectedDividendKES", label: "Projected dividend", num: true, html: m => money(m.projectedDividendKES) },
+  { key: "shareWeightPct", label: "Share weight", num: true, html: m => shownOr(m.shareWeightPct, pct) },
+  { key: "projectedDividendKES", label: "Projected dividend", num: true, html: m => shownOr(m.projectedDividendKES, money) },
   { key: "actions", label: "", sortable: false, html: m => html`<button type="button" class="secondary small" data-edit="${m.id}" title="Edit details" aria-label="Edit ${m._label}">${icon("pen")}</button> <a class="button secondary small" href="#reports/member/${m.id}" title="Passbook statement" aria-label="Passbook of ${m._label}">${icon("book")}</a> ${messageButton(m)}` },
 ];
 
