@@ -21,6 +21,22 @@ const char* const kMeetingKind = "MEETING";
 
 std::string Now() { return tandaro::clock::NowText("%Y-%m-%d %H:%M:%S"); }
 
+// The page takes a reason of at most this many characters; the ledger holds every caller to it.
+constexpr size_t kMaxReasonChars = 200;
+
+// A reason (trimmed) is needed, and one the page would have cut short is refused.
+bool ReasonAccepted(const std::string& why, std::string& msg) {
+  if (why.empty()) {
+    msg = kNeedReason;
+    return false;
+  }
+  if (tandaro::text::Utf8Length(why) > kMaxReasonChars) {
+    msg = "Please keep the reason to " + std::to_string(kMaxReasonChars) + " characters.";
+    return false;
+  }
+  return true;
+}
+
 // Who a correction is recorded against: the person named, or the treasurer.
 std::string Who(const std::string& who) {
   const std::string name = Trim(who);
@@ -126,10 +142,7 @@ bool TChamaDB::ReverseReceipt(const std::string& receiptNo, const std::string& r
   reversal = TChamaReceiptRecord{};
   msg.clear();
   const std::string why = Trim(reason);
-  if (why.empty()) {
-    msg = kNeedReason;
-    return false;
-  }
+  if (!ReasonAccepted(why, msg)) return false;
   std::string reversalNo;
   const bool reversed = tandaro::ledger::RunWrite(conn_, msg, [&] {
     auto r = conn_.Prepare("SELECT * FROM member_receipts WHERE receipt_no = :rno;");
@@ -218,10 +231,7 @@ bool TChamaDB::CancelLoan(const std::string& loanNo, const std::string& reason,
   loan = TLoanRecord{};
   msg.clear();
   const std::string why = Trim(reason);
-  if (why.empty()) {
-    msg = kNeedReason;
-    return false;
-  }
+  if (!ReasonAccepted(why, msg)) return false;
   std::string number;
   const bool cancelled = tandaro::ledger::RunWrite(conn_, msg, [&] {
     auto q = conn_.Prepare("SELECT * FROM loans WHERE loan_no = :lno;");
@@ -258,10 +268,7 @@ bool TChamaDB::ReverseMeetingEntry(int64_t entryId, const std::string& reason,
   newId = 0;
   msg.clear();
   const std::string why = Trim(reason);
-  if (why.empty()) {
-    msg = kNeedReason;
-    return false;
-  }
+  if (!ReasonAccepted(why, msg)) return false;
   int64_t rowId = 0;
   const bool reversed = tandaro::ledger::RunWrite(conn_, msg, [&] {
     auto e = conn_.Prepare("SELECT * FROM meeting_fines WHERE id = :id;");
