@@ -29,6 +29,7 @@ void WriteKpis(TJsonWriter& out, const TChamaSummary& k) {
   out.Key("kpis").BeginObject();
   out.Member("totalSharesKES", k.totalSharesKES)
       .Member("totalWelfareKES", k.totalWelfareKES)
+      .Member("welfareBalanceKES", k.welfareBalanceKES)
       .Member("totalFinesKES", k.totalFinesKES)
       .Member("totalLoanInterestEarnedKES", k.totalLoanInterestEarnedKES)
       .Member("dividendPoolGrossKES", k.dividendPoolGrossKES)
@@ -48,9 +49,12 @@ void WriteKpis(TJsonWriter& out, const TChamaSummary& k) {
 
 void WriteMembers(TJsonWriter& out, TChamaDB& db, const TChamaSummary& k,
                   const TChamaSettings& s) {
+  MemberFigures figures{k, s, {}, {}};
+  db.AllocateDividends(k, figures.dividends);
+  db.PledgedCover(figures.pledged);
   out.Key("members").BeginArray();
   for (TRowCursor row = db.MembersByShares(); !row.Eof(); row.Next())
-    WriteMemberRow(out, row, k, s);
+    WriteMemberRow(out, row, figures);
   out.EndArray();
 }
 

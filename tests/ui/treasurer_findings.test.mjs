@@ -201,6 +201,16 @@ describe("mistakes caught before they are posted", () => {
     assert.match(await card.innerText(), /Overdrawn by KES 400\.00/);
     assert.match(await card.getAttribute("class"), /\bbad\b/);
     assert.match(await page.locator("#chart-funds").innerText(), /Overdrawn by KES 400\.00/);
+    // The books carry the shortfall too: the state beside its floored total, the distributable
+    // dividend less what the kitty has already paid, and the printed sign-off.
+    assert.equal((await apiState(ledger.url)).kpis.welfareBalanceKES, -400);
+    assert.match(await page.locator("#kpis .kpi", { hasText: "Distributable dividend" }).innerText(), /and the welfare overdraft/);
+    await go(page, "reports");
+    await page.getByLabel("Report").selectOption("summary");
+    await page.getByRole("button", { name: "Preview" }).click();
+    const paper = page.locator("#report-doc");
+    await paper.filter({ hasText: "WELFARE KITTY OVERDRAWN" }).waitFor();
+    assert.match(await paper.innerText(), /\(OVERDRAWN\)\s+KES -400\.00/);
 
     // Any further payout from an overdrawn kitty is questioned too.
     await go(page, "meetings");
