@@ -1,6 +1,7 @@
 // The row field tables and the row writers shared by the state document and the list
 // endpoints.
 #include "api/row_fields.h"
+#include "ledger/udb.h"
 
 namespace tandaro::api {
 
@@ -107,11 +108,21 @@ void WriteRow(TJsonWriter& out, const TRowCursor& row, std::span<const Field> fi
   out.EndObject();
 }
 
-void WriteMemberRow(TJsonWriter& out, const TRowCursor& row, const TChamaSummary& k,
-                    const TChamaSettings& s) {
+void ReadMemberFigures(TChamaDB& db, MemberFigures& figures) {
+  db.LoadSettings(figures.settings);
+  db.GetShareOutTotals(figures.totals);
+  db.AllocateDividends(figures.totals, figures.dividends);
+  db.PledgedCover(figures.pledged);
+}
+
+void WriteMemberRow(TJsonWriter& out, const TRowCursor& row, const MemberFigures& figures) {
+  const TChamaSummary& k = figures.totals;
+  const TChamaSettings& s = figures.settings;
+  const int64_t id = row.Int("id");
   const double shares = row.Float("shares_kes");
+  const double pledged = figures.pledged.Get(id);
   out.BeginObject()
-      .Member("id", row.Int("id"))
+      .Member("id", id)
       .Member("memberNo", row.TextView("member_no"))
       .Member("fullName", row.TextView("full_name"))
       .Member("nationalId", row.TextView("national_id"))
@@ -123,7 +134,9 @@ void WriteMemberRow(TJsonWriter& out, const TRowCursor& row, const TChamaSummary
       .Member("activeLoanBalKES", row.Float("active_loan_bal_kes"))
       .Member("maxLoanEligibleKES", shares * s.max_loan_multiplier)
       .Member("shareWeightPct", k.ShareWeightPct(shares))
-      .Member("projectedDividendKES", k.DividendShareKES(shares))
+      .Member("projectedDividendKES", figures.dividends.Get(id))
+      .Member("pledgedKES", pledged)
+      .Member("freeCoverKES", shares > pledged ? shares - pledged : 0.0)
       .EndObject();
 }
 

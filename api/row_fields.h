@@ -6,6 +6,7 @@
 #include <span>
 
 #include "http/json_writer.h"
+#include "ledger/member_amounts.h"
 #include "ledger/records.h"
 #include "ledger/row_cursor.h"
 
@@ -33,9 +34,20 @@ extern const char* const kNoGuarantorLabel;
 void WriteRow(tandaro::http::TJsonWriter& out, const TRowCursor& row,
               std::span<const Field> fields);
 
+// What a member row shows beside the member's own columns, worked out over the whole register.
+struct MemberFigures {
+  TChamaSummary totals;
+  TChamaSettings settings;
+  TMemberAmounts dividends;  // each member's payout of the share-out
+  TMemberAmounts pledged;    // each member's cover still pledged as guarantor
+};
+// Reads the figures: totals, settings, payouts and pledges.
+void ReadMemberFigures(TChamaDB& db, MemberFigures& figures);
+
 // The cursor's current member row as one object, with the figures computed from the group's
-// totals and settings (loan limit, share weight, projected dividend).
+// totals and settings (loan limit, share weight), the member's payout of the share-out and
+// the cover pledged as guarantor and still free.
 void WriteMemberRow(tandaro::http::TJsonWriter& out, const TRowCursor& row,
-                    const TChamaSummary& totals, const TChamaSettings& settings);
+                    const MemberFigures& figures);
 
 }  // namespace tandaro::api
