@@ -66,7 +66,8 @@ void TChamaApiThread::HandleReceipt(const THttpRequest& request, THttpResponse& 
                        TextMember(*body, "paymentMode", "M-Pesa Paybill"),
                        TextMember(*body, "refCode"), NumberMember(*body, "sharesKES"),
                        NumberMember(*body, "welfareKES"), NumberMember(*body, "loanRepayKES"),
-                       NumberMember(*body, "finesKES"), TextMember(*body, "notes"), receipt, msg))
+                       NumberMember(*body, "finesKES"), TextMember(*body, "notes"), receipt, msg,
+                       TextMember(*body, "receiptDate")))
     return Refuse(msg, response);
   SendReceiptDocuments(receipt, response);
 }
