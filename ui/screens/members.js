@@ -21,6 +21,8 @@ const COLUMNS = [
   { key: "finesPaidKES", label: () => word("fineLabel"), num: true, html: m => money(m.finesPaidKES) },
   { key: "activeLoanBalKES", label: "Loan balance", num: true, html: m => money(m.activeLoanBalKES) },
   { key: "maxLoanEligibleKES", label: "Loan limit", num: true, html: m => money(m.maxLoanEligibleKES) },
+  { key: "pledgedKES", label: "Pledged as guarantor", num: true, html: m => money(m.pledgedKES) },
+  { key: "freeCoverKES", label: "Free cover", num: true, html: m => money(m.freeCoverKES) },
   { key: "shareWeightPct", label: "Share weight", num: true, html: m => pct(m.shareWeightPct) },
   { key: "projectedDividendKES", label: "Projected dividend", num: true, html: m => money(m.projectedDividendKES) },
   { key: "actions", label: "", sortable: false, html: m => html`<button type="button" class="secondary small" data-edit="${m.id}" title="Edit details" aria-label="Edit ${m._label}">${icon("pen")}</button> <a class="button secondary small" href="#reports/member/${m.id}" title="Passbook statement" aria-label="Passbook of ${m._label}">${icon("book")}</a> ${messageButton(m)}` },
@@ -75,6 +77,11 @@ export default {
     const f = form.elements;
     const nums = readNumbers(form);
     if (!nums) return;
+    // One person is one member: the ledger refuses a national ID another member has.
+    const nid = f.nationalId.value.trim().toUpperCase();
+    const holder = nid && state.members.find(m => m.nationalId.trim().toUpperCase() === nid && m.id !== this.editing);
+    if (holder) { fieldMsg(f.nationalId, `National ID ${holder.nationalId} is already registered to ${holder.fullName} (${holder.memberNo}).`); f.nationalId.focus(); return; }
+    fieldMsg(f.nationalId, "");
     const phone = await this.confirmPhone(f.phoneNo);
     if (phone === null) return;
     const body = { memberNo: f.memberNo.value, fullName: f.fullName.value, nationalId: f.nationalId.value, phoneNo: phone, nextOfKin: f.nextOfKin.value };
@@ -102,7 +109,8 @@ export default {
     if (read.foreign && !await confirmDialog("A number outside Kenya?", `+${read.phone} is not a Kenyan mobile number. M-Pesa statements show Kenyan numbers, so payments from this member may not be matched.`, "Keep this number")) { input.focus(); return null; }
     const other = read.phone && state.members.find(m => m.phoneNo === read.phone && m.id !== this.editing);
     if (other && !await confirmDialog("Phone already in the register", `${other._label} already has ${phoneText(read.phone)}. M-Pesa payments from this phone would be matched to only one of them.`, "Save anyway")) { input.focus(); return null; }
-    return read.phone;
+    // A number outside Kenya goes with its + so that the ledger reads it as international.
+    return read.foreign ? "+" + read.phone : read.phone;
   },
   startEdit(id) {
     const m = membersById.get(id); if (!m) return;
