@@ -40,11 +40,4 @@ std::string FixedDecimal(double value, int decimals) {
   return std::string(buf, result.ptr);
 }
 
-size_t Utf8Length(std::string_view s) {
-  size_t count = 0;
-  for (char c : s)
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
-  return count;
-}
-
 }  // namespace tandaro::text

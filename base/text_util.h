@@ -13,9 +13,6 @@ std::string LowerAscii(std::string_view s);
 bool ContainsText(std::string_view haystack, std::string_view needle);
 bool EqualsIgnoreCaseAscii(std::string_view a, std::string_view b);
 
-// How many characters a UTF-8 text holds (bytes that do not continue a character).
-size_t Utf8Length(std::string_view s);
-
 // The number with exactly `decimals` digits after a "." whatever the locale, rounded to
 // nearest ("12.50" for 12.5 and 2). Only finite values.
 std::string FixedDecimal(double value, int decimals);

@@ -2,6 +2,8 @@
 // entry. Nothing is edited away: each correction adds a compensating entry (or, for a loan, a
 // status) and a row in the corrections table naming the original, the correction, the reason,
 // who made it and when.
+#include <algorithm>
+
 #include "base/text_util.h"
 #include "ledger/meeting_entry_rules.h"
 #include "ledger/money_text.h"
@@ -30,7 +32,10 @@ bool ReasonAccepted(const std::string& why, std::string& msg) {
     msg = kNeedReason;
     return false;
   }
-  if (tandaro::text::Utf8Length(why) > kMaxReasonChars) {
+  // Characters, not bytes: the bytes that do not continue a UTF-8 character.
+  const size_t chars = static_cast<size_t>(std::count_if(
+      why.begin(), why.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+  if (chars > kMaxReasonChars) {
     msg = "Please keep the reason to " + std::to_string(kMaxReasonChars) + " characters.";
     return false;
   }

@@ -35,13 +35,20 @@ constexpr const char* kUnreachable =
 constexpr const char* kNotCompleted =
     "{\"ok\":false,\"error\":\"Could not complete Cloud Sync right now. Please try again.\"}";
 
+// Characters, not bytes, of UTF-8 text.
+size_t CharacterCount(std::string_view text) {
+  size_t count = 0;
+  for (const char c : text)
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
+  return count;
+}
+
 struct TSyncCredentials {
   std::string roomCode;  // trimmed, upper-cased
   std::string passkey;   // trimmed
 
   bool Usable() const {
-    return tandaro::text::Utf8Length(roomCode) >= kMinimumLength &&
-           tandaro::text::Utf8Length(passkey) >= kMinimumLength;
+    return CharacterCount(roomCode) >= kMinimumLength && CharacterCount(passkey) >= kMinimumLength;
   }
 };
 

@@ -62,8 +62,9 @@ for (const [width, viewport] of [["desktop", DESKTOP], ["phone", PHONE]]) {
 
     it("lets a guarantor's shares back only the cover they have not pledged", async () => {
       const ids = Object.fromEntries((await apiState(ledger.url)).members.map(m => [m.memberNo, m.id]));
-      // Grace pledges 15,000 of her 15,000 on Amina's loan (25,000 over 10,000 of own shares).
-      const first = await apiPost(ledger.url, "api/loan", { memberId: ids.M002, principalKES: 25000, ratePctPerMonth: 0, monthsTerm: 1, guarantor1Id: ids.M001 });
+      // Grace pledges all her 15,000 on Amina's loan: 27,000 over Amina's 12,000 of shares (10,000
+      // at registration, 1,500 from the statement and 500 from the receipt above).
+      const first = await apiPost(ledger.url, "api/loan", { memberId: ids.M002, principalKES: 27000, ratePctPerMonth: 0, monthsTerm: 1, guarantor1Id: ids.M001 });
       assert.equal(first.ok, true, JSON.stringify(first));
       await go(page, "loans");
       const form = page.locator("#loan-form");
@@ -72,7 +73,7 @@ for (const [width, viewport] of [["desktop", DESKTOP], ["phone", PHONE]]) {
       await pickMember(form, "First guarantor", "Grace");
       const guidance = page.locator("#loan-guidance");
       await guidance.filter({ hasText: "Guarantors' free cover; less than the KES 4,000.00 to guarantee" }).waitFor();
-      assert.match(await guidance.innerText(), /Grace Akinyi: free cover \(KES 15,000\.00 of KES 15,000\.00 pledged on other loans\)\s+KES 0\.00/);
+      assert.match(await guidance.innerText(), /Grace Akinyi: free cover \(KES 15,000\.00 of KES 15,000\.00 pledged on other loans\)\s*KES 0\.00/);
       await screenshot(page, `money-loan-cover-${width}`);
       const refused = await apiPost(ledger.url, "api/loan", { memberId: ids.M003, principalKES: 6000, guarantor1Id: ids.M001 });
       assert.match(refused.error, /^INSUFFICIENT GUARANTOR COVER: KES 4,000\.00 .*Grace Akinyi \(M001\) KES 0\.00 free/);
