@@ -66,6 +66,7 @@ for (const [width, viewport] of [["desktop", DESKTOP], ["phone", PHONE]]) {
       // at registration, 1,500 from the statement and 500 from the receipt above).
       const first = await apiPost(ledger.url, "api/loan", { memberId: ids.M002, principalKES: 27000, ratePctPerMonth: 0, monthsTerm: 1, guarantor1Id: ids.M001 });
       assert.equal(first.ok, true, JSON.stringify(first));
+      await page.reload();  // the page learns of the loan made beside it
       await go(page, "loans");
       const form = page.locator("#loan-form");
       await pickMember(form, "Borrower", "Baraka");
