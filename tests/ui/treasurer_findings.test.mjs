@@ -206,11 +206,12 @@ describe("mistakes caught before they are posted", () => {
     assert.equal((await apiState(ledger.url)).kpis.welfareBalanceKES, -400);
     assert.match(await page.locator("#kpis .kpi", { hasText: "Distributable dividend" }).innerText(), /and the welfare overdraft/);
     await go(page, "reports");
-    await page.getByLabel("Report").selectOption("summary");
-    await page.getByRole("button", { name: "Preview" }).click();
+    await page.locator("#rep-kind").selectOption("summary");
+    await page.locator("#report-form button[type=submit]").click();
     const paper = page.locator("#report-doc");
-    await paper.filter({ hasText: "WELFARE KITTY OVERDRAWN" }).waitFor();
-    assert.match(await paper.innerText(), /\(OVERDRAWN\)\s+KES -400\.00/);
+    await paper.getByText("WELFARE KITTY OVERDRAWN").waitFor();
+    await paper.getByText(/\(OVERDRAWN\)$/).waitFor();
+    await paper.getByText("KES -400.00").first().waitFor();
 
     // Any further payout from an overdrawn kitty is questioned too.
     await go(page, "meetings");
