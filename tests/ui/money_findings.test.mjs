@@ -81,8 +81,7 @@ for (const [width, viewport] of [["desktop", DESKTOP], ["phone", PHONE]]) {
 
       await go(page, "members");
       const grace = page.locator("#member-table tbody tr", { hasText: "Grace Akinyi" });
-      // Loan limit, pledged as guarantor, free cover.
-      assert.match(await grace.innerText(), /45,000\.00\s+15,000\.00\s+0\.00/);
+      assert.match(await grace.innerText(), /Pledged as guarantor 15,000\.00 · free cover 0\.00/);
       await screenshot(page, `money-member-cover-${width}`);
     });
   });

@@ -14,15 +14,15 @@ import { messageButton, wireMessageButtons } from "../lib/send-message.js";
 
 const COLUMNS = [
   { key: "memberNo", label: "No." },
-  { key: "fullName", label: "Name", html: m => html`<strong>${m.fullName}</strong>` },
+  // A guarantor's cover shows under the name (it wraps there, keeping the register's width):
+  // what they have pledged on active loans and what is still free to back another.
+  { key: "fullName", label: "Name", html: m => html`<strong>${m.fullName}</strong>${m.pledgedKES > 0.004 ? html`<br><small class="cover">Pledged as guarantor ${money(m.pledgedKES)} · free cover ${money(m.freeCoverKES)}</small>` : ""}` },
   { key: "phoneNo", label: "Phone", nowrap: true, html: m => phoneText(m.phoneNo) },
   { key: "sharesKES", label: () => word("sharesLabel"), num: true, html: m => money(m.sharesKES) },
   { key: "welfareKES", label: () => word("welfareLabel"), num: true, html: m => money(m.welfareKES) },
   { key: "finesPaidKES", label: () => word("fineLabel"), num: true, html: m => money(m.finesPaidKES) },
   { key: "activeLoanBalKES", label: "Loan balance", num: true, html: m => money(m.activeLoanBalKES) },
   { key: "maxLoanEligibleKES", label: "Loan limit", num: true, html: m => money(m.maxLoanEligibleKES) },
-  { key: "pledgedKES", label: "Pledged as guarantor", num: true, html: m => money(m.pledgedKES) },
-  { key: "freeCoverKES", label: "Free cover", num: true, html: m => money(m.freeCoverKES) },
   { key: "shareWeightPct", label: "Share weight", num: true, html: m => pct(m.shareWeightPct) },
   { key: "projectedDividendKES", label: "Projected dividend", num: true, html: m => money(m.projectedDividendKES) },
   { key: "actions", label: "", sortable: false, html: m => html`<button type="button" class="secondary small" data-edit="${m.id}" title="Edit details" aria-label="Edit ${m._label}">${icon("pen")}</button> <a class="button secondary small" href="#reports/member/${m.id}" title="Passbook statement" aria-label="Passbook of ${m._label}">${icon("book")}</a> ${messageButton(m)}` },
