@@ -154,16 +154,14 @@ void TChamaApiThread::HandleListMembers(const THttpRequest& request, THttpRespon
   filter.text = request.QueryValue("q");
   if (request.QueryValue("sort") == "memberNo") filter.order = TMemberFilter::Order::kMemberNo;
   // The computed figures of a member row need the group's totals and settings.
-  TChamaSettings settings;
-  TChamaSummary totals;
+  MemberFigures figures;
   AnswerList(
       request, response,
       [&](const TListPage& page, int64_t& total) {
-        db_.LoadSettings(settings);
-        db_.GetShareOutTotals(totals);
+        ReadMemberFigures(db_, figures);
         return db_.ListMembers(filter, page, total);
       },
       [&](TJsonWriter& out, const TRowCursor& row) {
-        WriteMemberRow(out, row, totals, settings, request.may);
+        WriteMemberRow(out, row, figures, request.may);
       });
 }

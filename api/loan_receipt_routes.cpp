@@ -67,7 +67,7 @@ void TChamaApiThread::HandleReceipt(const THttpRequest& request, THttpResponse& 
                        TextMember(*body, "refCode"), NumberMember(*body, "sharesKES"),
                        NumberMember(*body, "welfareKES"), NumberMember(*body, "loanRepayKES"),
                        NumberMember(*body, "finesKES"), TextMember(*body, "notes"), receipt, msg,
-                       request.staffName))
+                       request.staffName, TextMember(*body, "receiptDate")))
     return Refuse(msg, response);
   SendReceiptDocuments(receipt, response);
 }

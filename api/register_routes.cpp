@@ -40,15 +40,30 @@ void TChamaApiThread::HandleImportMpesa(const THttpRequest& request, THttpRespon
   if (!tandaro::paths::WriteFileAtomically(path, WithCrLfLines(csv)))
     throw std::runtime_error("Could not save the uploaded statement to " + path);
   int64_t matched = 0, unmatched = 0, skipped = 0;
+  std::vector<TStatementRowSkip> skippedRows;
   std::string msg;
-  if (!db_.ImportMpesaCsv(path, matched, unmatched, skipped, msg, request.staffName)) return Refuse(msg, response);
+  if (!db_.ImportMpesaCsv(path, matched, unmatched, skipped, msg, request.staffName,
+                         &skippedRows))
+    return Refuse(msg, response);
+  // Every row read is accounted for: matched + unmatched + skippedDupes + refusedCount.
+  const int64_t refused = static_cast<int64_t>(skippedRows.size()) - skipped;
   TJsonWriter out;
   out.BeginObject()
       .Member("ok", true)
       .Member("matchedCount", matched)
       .Member("unmatchedCount", unmatched)
       .Member("skippedDupes", skipped)
-      .EndObject();
+      .Member("refusedCount", refused)
+      .Member("rowsRead", matched + unmatched + skipped + refused)
+      .Key("skippedRows")
+      .BeginArray();
+  for (const TStatementRowSkip& row : skippedRows)
+    out.BeginObject()
+        .Member("line", row.line)
+        .Member("code", row.code)
+        .Member("reason", row.reason)
+        .EndObject();
+  out.EndArray().EndObject();
   SendJson(out.Take(), 200, response);
 }
 

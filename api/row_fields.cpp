@@ -1,6 +1,7 @@
 // The row field tables and the row writers shared by the state document and the list
 // endpoints.
 #include "api/row_fields.h"
+#include "ledger/udb.h"
 
 namespace tandaro::api {
 
@@ -107,11 +108,22 @@ void WriteRow(TJsonWriter& out, const TRowCursor& row, std::span<const Field> fi
   out.EndObject();
 }
 
-void WriteMemberRow(TJsonWriter& out, const TRowCursor& row, const TChamaSummary& k,
-                    const TChamaSettings& s, const TCallerRights& may) {
+void ReadMemberFigures(TChamaDB& db, MemberFigures& figures) {
+  db.LoadSettings(figures.settings);
+  db.GetShareOutTotals(figures.totals);
+  db.AllocateDividends(figures.totals, figures.dividends);
+  db.PledgedCover(figures.pledged);
+}
+
+void WriteMemberRow(TJsonWriter& out, const TRowCursor& row, const MemberFigures& figures,
+                    const TCallerRights& may) {
+  const TChamaSummary& k = figures.totals;
+  const TChamaSettings& s = figures.settings;
+  const int64_t id = row.Int("id");
   const double shares = row.Float("shares_kes");
+  const double pledged = figures.pledged.Get(id);
   out.BeginObject()
-      .Member("id", row.Int("id"))
+      .Member("id", id)
       .Member("memberNo", row.TextView("member_no"))
       .Member("fullName", row.TextView("full_name"));
   if (may.memberDetails) {
@@ -127,9 +139,11 @@ void WriteMemberRow(TJsonWriter& out, const TRowCursor& row, const TChamaSummary
   // Both figures are the member's part of a group total, and so give the total away.
   if (may.totals) {
     out.Member("shareWeightPct", k.ShareWeightPct(shares))
-        .Member("projectedDividendKES", k.DividendShareKES(shares));
+        .Member("projectedDividendKES", figures.dividends.Get(id));
   }
-  out.EndObject();
+  out.Member("pledgedKES", pledged)
+      .Member("freeCoverKES", shares > pledged ? shares - pledged : 0.0)
+      .EndObject();
 }
 
 }  // namespace tandaro::api

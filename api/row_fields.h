@@ -7,6 +7,7 @@
 
 #include "http/http_types.h"
 #include "http/json_writer.h"
+#include "ledger/member_amounts.h"
 #include "ledger/records.h"
 #include "ledger/row_cursor.h"
 
@@ -34,12 +35,22 @@ extern const char* const kNoGuarantorLabel;
 void WriteRow(tandaro::http::TJsonWriter& out, const TRowCursor& row,
               std::span<const Field> fields);
 
+// What a member row shows beside the member's own columns, worked out over the whole register.
+struct MemberFigures {
+  TChamaSummary totals;
+  TChamaSettings settings;
+  TMemberAmounts dividends;  // each member's payout of the share-out
+  TMemberAmounts pledged;    // each member's cover still pledged as guarantor
+};
+// Reads the figures: totals, settings, payouts and pledges.
+void ReadMemberFigures(TChamaDB& db, MemberFigures& figures);
+
 // The cursor's current member row as one object, with the figures computed from the group's
-// totals and settings (loan limit, share weight, projected dividend). Without the caller's right
-// to see members' details the national ID, phone and next of kin are left out; without the right
-// to see the group's totals, the share weight and projected dividend.
+// totals and settings (loan limit, share weight), the member's payout of the share-out and
+// the cover pledged as guarantor and still free. Without the caller's right to see members'
+// details the national ID, phone and next of kin are left out; without the right to see the
+// group's totals, the share weight and the payout.
 void WriteMemberRow(tandaro::http::TJsonWriter& out, const TRowCursor& row,
-                    const TChamaSummary& totals, const TChamaSettings& settings,
-                    const TCallerRights& may);
+                    const MemberFigures& figures, const TCallerRights& may);
 
 }  // namespace tandaro::api

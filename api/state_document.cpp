@@ -28,6 +28,7 @@ void WriteList(TJsonWriter& out, const char* key, TRowCursor rows,
 void WriteMoneyTotals(TJsonWriter& out, const TChamaSummary& k) {
   out.Member("totalSharesKES", k.totalSharesKES)
       .Member("totalWelfareKES", k.totalWelfareKES)
+      .Member("welfareBalanceKES", k.welfareBalanceKES)
       .Member("totalFinesKES", k.totalFinesKES)
       .Member("totalLoanInterestEarnedKES", k.totalLoanInterestEarnedKES)
       .Member("dividendPoolGrossKES", k.dividendPoolGrossKES)
@@ -53,9 +54,12 @@ void WriteKpis(TJsonWriter& out, const TChamaSummary& k, bool totals) {
 
 void WriteMembers(TJsonWriter& out, TChamaDB& db, const TChamaSummary& k,
                   const TChamaSettings& s, const TCallerRights& may) {
+  MemberFigures figures{k, s, {}, {}};
+  db.AllocateDividends(k, figures.dividends);
+  db.PledgedCover(figures.pledged);
   out.Key("members").BeginArray();
   for (TRowCursor row = db.MembersByShares(); !row.Eof(); row.Next())
-    WriteMemberRow(out, row, k, s, may);
+    WriteMemberRow(out, row, figures, may);
   out.EndArray();
 }
 

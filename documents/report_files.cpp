@@ -18,7 +18,8 @@ const char* const kPageTail = "</body></html>";
 
 const char* const kCsvHeader =
     "ReceiptNo,Date,MemberNo,MemberName,PaymentMode,RefCode,SharesKES,WelfareKES,LoanRepaidKES,"
-    "InterestPortionKES,FinesKES,TotalPaidKES,SharesAfterKES,LoanBalAfterKES,ServedBy";
+    "InterestPortionKES,FinesKES,TotalPaidKES,SharesAfterKES,LoanBalAfterKES,ServedBy,Reverses,"
+    "ReversedBy,Reason";
 
 // Writes content over path as a whole (temporary file and rename); throws when that fails.
 void WriteWhole(const std::string& path, const std::string& content) {
@@ -70,7 +71,12 @@ bool TReceiptFormatter::ExportReceiptsCsv(TChamaDB& db, const std::string& path)
         first = false;
         csv += Fixed(q.Float(column), 2);
       }
-      csv += "," + CsvQuote(q.Text("made_by")) + "\r\n";
+      csv += "," + CsvQuote(q.Text("made_by"));
+      // A reversal names the receipt it undoes, a reversed receipt the reversal; both say why.
+      const std::string reverses = q.Text("reversal_of");
+      csv += "," + CsvQuote(reverses) + "," + CsvQuote(q.Text("reversed_by")) + "," +
+             CsvQuote(q.Text(reverses.empty() ? "reversed_reason" : "reversal_reason"));
+      csv += "\r\n";
     }
   }
   WriteWhole(path, csv);

@@ -164,22 +164,31 @@ void DividendReportBody(const ReportContext& ctx, std::string& out) {
       "padding:12px 16px;margin-bottom:16px;font-size:12.5px;line-height:1.6\">";
   Fill(out,
        "<strong>Gross Surplus (Loan Interest + Fines):</strong> KES %s &middot; <strong>Retained "
-       "Group Reserve (%s%%):</strong> KES %s &middot; <strong style=\"color:#15803d\">Net "
-       "Distributable Dividend Pool: KES %s</strong>",
+       "Group Reserve (%s%%):</strong> KES %s &middot; ",
        {Money(t.dividendPoolGrossKES), Fixed(s.reserve_retain_pct, 1),
-        Money(t.dividendPoolGrossKES - t.dividendDistributableKES),
-        Money(t.dividendDistributableKES)});
+        Money(t.dividendPoolGrossKES * s.reserve_retain_pct / 100)});
+  // Welfare paid out beyond the kitty is money spent already: it is not shared out again.
+  if (t.WelfareOverdraftKES() > 0.004)
+    Fill(out,
+         "<strong style=\"color:#b91c1c\">Less Welfare Kitty Overdraft:</strong> KES %s "
+         "&middot; ",
+         {Money(t.WelfareOverdraftKES())});
+  Fill(out,
+       "<strong style=\"color:#15803d\">Net Distributable Dividend Pool: KES %s</strong>",
+       {Money(t.dividendDistributableKES)});
   out += "</div>";
 
   OpenTable(out, kDividendHead);
   double payoutSum = 0, closingSum = 0;
   int64_t count = 0;
+  TMemberAmounts dividends;
+  ctx.db.AllocateDividends(t, dividends);
   {
     auto q = ctx.db.MembersByShares();
     for (; !q.Eof(); q.Next()) {
       const double shares = q.Float("shares_kes");
       const double weight = t.ShareWeightPct(shares);
-      const double payout = t.DividendShareKES(shares);
+      const double payout = dividends.Get(q.Int("id"));
       payoutSum += payout;
       closingSum += shares + payout;
       ++count;

@@ -41,7 +41,11 @@ void TreasurerReportBody(const ReportContext& ctx, std::string& body) {
       "<div style=\"display:grid;grid-template-columns:repeat(4,1fr);gap:12px;"
       "margin-bottom:18px\">";
   Fill(body, kCard, {ctx.colour, "MEMBER SHARES", Money(t.totalSharesKES)});
-  Fill(body, kCard, {"#059669", "WELFARE KITTY", Money(t.totalWelfareKES)});
+  const bool overdrawn = t.WelfareOverdraftKES() > 0.004;
+  if (overdrawn)
+    Fill(body, kCard, {"#b91c1c", "WELFARE KITTY OVERDRAWN", Money(t.welfareBalanceKES)});
+  else
+    Fill(body, kCard, {"#059669", "WELFARE KITTY", Money(t.welfareBalanceKES)});
   Fill(body, kCard, {"#d97706", "ACTIVE LOANS DUE", Money(t.activeLoanBalanceDueKES)});
   Fill(body, kCard, {"#16a34a", "DIVIDEND SURPLUS", Money(t.dividendPoolGrossKES)});
   body += "</div>";
@@ -59,7 +63,9 @@ void TreasurerReportBody(const ReportContext& ctx, std::string& body) {
         Fill("%s (%s %s)",
              {esc(s.shares_label), std::to_string(t.memberCount), esc(s.member_plural)}),
         Money(t.totalSharesKES)});
-  Fill(body, kLedgerRow, {bold, esc(s.welfare_label), Money(t.totalWelfareKES)});
+  Fill(body, kLedgerRow,
+       {bold, esc(s.welfare_label) + (overdrawn ? " (OVERDRAWN)" : ""),
+        Money(t.welfareBalanceKES)});
   Fill(body, kLedgerRow,
        {bold, "Realized Loan Interest Collected", Money(t.totalLoanInterestEarnedKES)});
   Fill(body, kLedgerRow, {bold, esc(s.fine_label), Money(t.totalFinesKES)});

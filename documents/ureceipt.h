@@ -78,7 +78,9 @@ class TReceiptFormatter {
   // a folder or file that cannot be written, or a failing query, throws.
   static bool SaveReportFile(TChamaDB& db, const std::string& key, const std::string& path,
                              int64_t memberId);
-  // Writes every receipt (oldest first) as the audit CSV to path. Returns true or throws.
+  // Writes every receipt (oldest first) as the audit CSV to path, each with the correction it
+  // takes part in (the receipt a reversal undoes, the reversal that undid it, and why). Returns
+  // true or throws.
   static bool ExportReceiptsCsv(TChamaDB& db, const std::string& path);
   // A double-quoted CSV field with inner double quotes doubled.
   static std::string CsvQuote(const std::string& value);

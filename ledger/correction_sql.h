@@ -3,7 +3,8 @@
 // record's number (or, for a meeting entry, its id as text) and adds these columns:
 //
 //   receipts  r: code_shown (the payment code, also after a reversal released it),
-//                reversed_by, reversed_reason (the reversal that undid it), reversal_of
+//                reversed_by, reversed_reason (the reversal that undid it), reversal_of and
+//                reversal_reason (the receipt a reversal undid, and why)
 //   loans     l: cancel_reason (empty for a loan in force)
 //   meeting   f: reversed_by, reversed_reason, reversal_of
 //
@@ -13,7 +14,7 @@
 #define RECEIPT_CORRECTION_COLUMNS                                                         \
   ", COALESCE(r.ref_code, rv.released_code, '') AS code_shown, COALESCE(rv.correcting_ref, " \
   "'') AS reversed_by, COALESCE(rv.reason, '') AS reversed_reason, "                         \
-  "COALESCE(ro.original_ref, '') AS reversal_of"
+  "COALESCE(ro.original_ref, '') AS reversal_of, COALESCE(ro.reason, '') AS reversal_reason"
 #define RECEIPT_CORRECTION_JOINS                                                            \
   " LEFT JOIN corrections rv ON rv.kind = 'RECEIPT' AND rv.original_ref = r.receipt_no"     \
   " LEFT JOIN corrections ro ON ro.kind = 'RECEIPT' AND ro.correcting_ref = r.receipt_no"

@@ -2,6 +2,8 @@
 // entry. Nothing is edited away: each correction adds a compensating entry (or, for a loan, a
 // status) and a row in the corrections table naming the original, the correction, the reason,
 // who made it and when.
+#include <algorithm>
+
 #include "base/text_util.h"
 #include "ledger/made_by.h"
 #include "ledger/meeting_entry_rules.h"
@@ -21,6 +23,25 @@ const char* const kLoanKind = "LOAN";
 const char* const kMeetingKind = "MEETING";
 
 std::string Now() { return tandaro::clock::NowText("%Y-%m-%d %H:%M:%S"); }
+
+// The page takes a reason of at most this many characters; the ledger holds every caller to it.
+constexpr size_t kMaxReasonChars = 200;
+
+// A reason (trimmed) is needed, and one the page would have cut short is refused.
+bool ReasonAccepted(const std::string& why, std::string& msg) {
+  if (why.empty()) {
+    msg = kNeedReason;
+    return false;
+  }
+  // Characters, not bytes: the bytes that do not continue a UTF-8 character.
+  const size_t chars = static_cast<size_t>(std::count_if(
+      why.begin(), why.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+  if (chars > kMaxReasonChars) {
+    msg = "Please keep the reason to " + std::to_string(kMaxReasonChars) + " characters.";
+    return false;
+  }
+  return true;
+}
 
 // The correction that undid `original` of this kind, or "" when there is none.
 std::string CorrectedBy(TChamaDB& db, const char* kind, const std::string& original) {
@@ -121,10 +142,7 @@ bool TChamaDB::ReverseReceipt(const std::string& receiptNo, const std::string& r
   reversal = TChamaReceiptRecord{};
   msg.clear();
   const std::string why = Trim(reason);
-  if (why.empty()) {
-    msg = kNeedReason;
-    return false;
-  }
+  if (!ReasonAccepted(why, msg)) return false;
   std::string reversalNo;
   const bool reversed = tandaro::ledger::RunWrite(conn_, msg, [&] {
     auto r = conn_.Prepare("SELECT * FROM member_receipts WHERE receipt_no = :rno;");
@@ -214,10 +232,7 @@ bool TChamaDB::CancelLoan(const std::string& loanNo, const std::string& reason,
   loan = TLoanRecord{};
   msg.clear();
   const std::string why = Trim(reason);
-  if (why.empty()) {
-    msg = kNeedReason;
-    return false;
-  }
+  if (!ReasonAccepted(why, msg)) return false;
   std::string number;
   const bool cancelled = tandaro::ledger::RunWrite(conn_, msg, [&] {
     auto q = conn_.Prepare("SELECT * FROM loans WHERE loan_no = :lno;");
@@ -254,10 +269,7 @@ bool TChamaDB::ReverseMeetingEntry(int64_t entryId, const std::string& reason,
   newId = 0;
   msg.clear();
   const std::string why = Trim(reason);
-  if (why.empty()) {
-    msg = kNeedReason;
-    return false;
-  }
+  if (!ReasonAccepted(why, msg)) return false;
   int64_t rowId = 0;
   const bool reversed = tandaro::ledger::RunWrite(conn_, msg, [&] {
     auto e = conn_.Prepare("SELECT * FROM meeting_fines WHERE id = :id;");

@@ -1,12 +1,17 @@
 // Loan issuing (the rules themselves are in lending_rules.h), loan numbers and the loan read.
 #include <cmath>
 #include <cstdio>
+#include <optional>
+#include <vector>
 
 #include "base/text_util.h"
 #include "ledger/amount_limit.h"
 #include "ledger/correction_sql.h"
+#include "ledger/guarantees.h"
+#include "ledger/input_rules.h"
 #include "ledger/lending_rules.h"
 #include "ledger/made_by.h"
+#include "ledger/money_tolerance.h"
 #include "ledger/udb.h"
 #include "ledger/write_op.h"
 #include "platform/clock.h"
@@ -15,23 +20,18 @@ using tandaro::text::Trim;
 
 namespace {
 
-struct Guarantor {
-  bool accepted = false;
-  int64_t id = 0;
-  double shares = 0;
-};
-
-// Reads a would-be guarantor inside the open transaction; id 0 (not eligible) and unknown ids
-// are simply not accepted.
-Guarantor ReadGuarantor(TChamaDB& db, int64_t id) {
-  Guarantor g;
-  if (id <= 0) return g;
+// Reads a would-be guarantor inside the open transaction, with what they have pledged on active
+// loans; id 0 (not eligible) and unknown ids are simply not accepted.
+std::optional<tandaro::ledger::GuarantorCover> ReadGuarantor(TChamaDB& db, int64_t id) {
+  if (id <= 0) return std::nullopt;
   auto q = db.Prepare("SELECT member_no, full_name, shares_kes FROM members WHERE id = :id;");
   q.Bind(":id", id).Open();
-  if (q.Eof()) return g;
-  g.accepted = true;
+  if (q.Eof()) return std::nullopt;
+  tandaro::ledger::GuarantorCover g;
   g.id = id;
+  g.label = q.Text("full_name") + " (" + q.Text("member_no") + ")";
   g.shares = q.Float("shares_kes");
+  g.pledged = tandaro::ledger::OutstandingPledges(db, id);
   return g;
 }
 
@@ -99,6 +99,14 @@ bool TChamaDB::IssueLoan(int64_t memberId, double principal, double ratePctPerMo
     msg = kBadPrincipalMessage;
     return false;
   }
+  if (!HasWholeCents(principal)) {
+    msg = CentsRefusal("Principal (KES)");
+    return false;
+  }
+  if (!HasWholeCents(ratePctPerMonth)) {
+    msg = CentsRefusal("Flat interest per month (%)");
+    return false;
+  }
   if (monthsTerm < 1) monthsTerm = 1;
   if (ratePctPerMonth < 0 || !std::isfinite(ratePctPerMonth))
     ratePctPerMonth = settings.default_monthly_rate_pct;
@@ -122,12 +130,28 @@ bool TChamaDB::IssueLoan(int64_t memberId, double principal, double ratePctPerMo
       request.activeLoanBalance = q.Float("active_loan_bal_kes");
     }
     const GuarantorIds eligible = EligibleGuarantors(memberId, guarantor1Id, guarantor2Id);
-    const Guarantor g1 = ReadGuarantor(*this, eligible.first);
-    const Guarantor g2 = ReadGuarantor(*this, eligible.second);
-    request.firstGuarantor = g1.accepted;
-    request.guarantor1Shares = g1.shares;
-    request.guarantor2Shares = g2.shares;
+    const auto g1 = ReadGuarantor(*this, eligible.first);
+    const auto g2 = ReadGuarantor(*this, eligible.second);
+    request.firstGuarantor = g1.has_value();
+    request.guarantor1Shares = g1 ? g1->shares : 0;
+    request.guarantor2Shares = g2 ? g2->shares : 0;
     if (!CheckLending(request, msg)) return false;
+    // The part of the principal above the borrower's own shares must fit in what the guarantors
+    // have not pledged on other active loans already.
+    std::vector<GuarantorCover> guarantors;
+    for (const auto& g : {g1, g2})
+      if (g) guarantors.push_back(*g);
+    const double need = principal - request.borrowerShares;
+    std::vector<double> pledges;
+    if (need > kCent) {
+      double free = 0;
+      for (const GuarantorCover& g : guarantors) free += g.Free();
+      if (need > free + kCent) {
+        msg = ShortCoverMessage(need, guarantors);
+        return false;
+      }
+      pledges = SharePledges(need, guarantors);
+    }
     const double interest = FlatInterest(principal, ratePctPerMonth, monthsTerm);
     const double total = principal + interest;
     // A rate so high that the total leaves the amount range would store a balance no answer
@@ -152,13 +176,14 @@ bool TChamaDB::IssueLoan(int64_t memberId, double principal, double ratePctPerMo
         .Bind(":mth", monthsTerm)
         .Bind(":int", interest)
         .Bind(":tot", total)
-        .Bind(":g1", g1.id)
-        .Bind(":g2", g2.id)
+        .Bind(":g1", g1 ? g1->id : 0)
+        .Bind(":g2", g2 ? g2->id : 0)
         .Bind(":cbk", CombinedBacking(request))
         .Bind(":pur", Trim(purposeNote))
         .Bind(":ts", tandaro::clock::NowText("%Y-%m-%d %H:%M"))
         .Bind(":by", MadeBy(who))
         .Execute();
+    WritePledges(*this, conn_.LastInsertRowId(), guarantors, pledges);
     conn_.Prepare("UPDATE members SET active_loan_bal_kes = :bal WHERE id = :mid;")
         .Bind(":bal", total)
         .Bind(":mid", memberId)

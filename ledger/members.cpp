@@ -1,6 +1,7 @@
 // Member register: saving a member and the two normalisations that make member numbers and
 // phone numbers comparable (also used by the M-Pesa matching).
 #include "ledger/amount_limit.h"
+#include "ledger/input_rules.h"
 #include "ledger/money_text.h"
 #include "base/text_util.h"
 #include "ledger/udb.h"
@@ -52,6 +53,15 @@ bool TChamaDB::SaveMember(const std::string& memberNo, const std::string& fullNa
     msg = "Please enter the Member Full Name.";
     return false;
   }
+  std::string phone;
+  if (!tandaro::ledger::ReadPhone(phoneNo, phone, msg)) return false;
+  for (const auto& [amount, field] : {std::pair{openingShares, "Opening shares (KES)"},
+                                      std::pair{openingWelfare, "Opening welfare (KES)"}}) {
+    if (!tandaro::ledger::HasWholeCents(amount)) {
+      msg = tandaro::ledger::CentsRefusal(field);
+      return false;
+    }
+  }
   // NaN is no amount either: it opens at 0 like a negative one.
   if (!(openingShares >= 0)) openingShares = 0;
   if (!(openingWelfare >= 0)) openingWelfare = 0;
@@ -62,8 +72,22 @@ bool TChamaDB::SaveMember(const std::string& memberNo, const std::string& fullNa
     return false;
   }
 
+  const std::string nid = Trim(nationalId);
   int64_t id = 0;
   const bool saved = tandaro::ledger::RunWrite(conn_, msg, [&] {
+    // One person is one member: a national ID may belong to one member number only.
+    if (!nid.empty()) {
+      auto q = conn_.Prepare(
+          "SELECT member_no, full_name, national_id FROM members WHERE national_id = :nid COLLATE "
+          "NOCASE AND "
+          "member_no <> :mno LIMIT 1;");
+      q.Bind(":nid", nid).Bind(":mno", mno).Open();
+      if (!q.Eof()) {
+        msg = "National ID " + q.Text("national_id") + " is already registered to " + q.Text("full_name") + " (" +
+              q.Text("member_no") + ").";
+        return false;
+      }
+    }
     conn_.Prepare(
              "INSERT INTO members ( member_no, full_name, national_id, phone_no, next_of_kin,  "
              "shares_kes, welfare_kes, joined_at) VALUES ( :mno, :fn, :nid, :ph, :nok, :sh, :wf, "
@@ -71,8 +95,8 @@ bool TChamaDB::SaveMember(const std::string& memberNo, const std::string& fullNa
              "phone_no=:ph, next_of_kin=:nok;")
         .Bind(":mno", mno)
         .Bind(":fn", name)
-        .Bind(":nid", Trim(nationalId))
-        .Bind(":ph", NormalizePhone(phoneNo))
+        .Bind(":nid", nid)
+        .Bind(":ph", phone)
         .Bind(":nok", Trim(nextOfKin))
         .Bind(":sh", openingShares)
         .Bind(":wf", openingWelfare)

@@ -1,14 +1,18 @@
 // M-Pesa statement import and matching: posting statement payments to members by account
 // reference or phone, parking the rest, assigning parked payments later, and the template file.
 
+#include <algorithm>
 #include <optional>
+#include <vector>
 
 #include "base/text_util.h"
+#include "ledger/input_rules.h"
 #include "ledger/money_tolerance.h"
 #include "ledger/mpesa_csv.h"
 #include "ledger/receipt_post.h"
 #include "ledger/udb.h"
 #include "ledger/write_op.h"
+#include "platform/clock.h"
 #include "platform/paths.h"
 
 using tandaro::text::EqualsIgnoreCaseAscii;
@@ -26,25 +30,49 @@ struct StatementLine {
   double amount = 0;
 };
 
-// Reads one statement line into its parts; false for a line the import skips without counting
-// (too few fields, a header, no code, an amount of less than a cent or not a number).
-bool ParseStatementLine(const std::string& line, StatementLine& out) {
-  if (Trim(line).empty()) return false;
+enum class LineKind { kPayment, kNoRow, kRefused };
+
+// Reads one statement line into its parts. A blank line and a header are no rows of the
+// statement (kNoRow); a row that cannot be a payment is kRefused with the reason in `reason`.
+LineKind ParseStatementLine(const std::string& line, StatementLine& out, std::string& reason) {
+  if (Trim(line).empty()) return LineKind::kNoRow;
   const std::vector<std::string> f = tandaro::ledger::SplitCsvLine(line);
-  if (f.size() < 6) return false;
-  const std::string first = Trim(f[0]);
+  std::string first = Trim(f[0]);
+  // A spreadsheet may start the file with a byte order mark.
+  if (first.rfind("\xEF\xBB\xBF", 0) == 0) first.erase(0, 3);
   if (EqualsIgnoreCaseAscii(first, "ReceiptNo") || EqualsIgnoreCaseAscii(first, "RefCode"))
-    return false;
+    return LineKind::kNoRow;
+  out = StatementLine{};
   out.code = UpperAscii(first);
+  if (f.size() < 6) {
+    reason = "It has " + std::to_string(f.size()) + " of the 6 columns of a statement row.";
+    return LineKind::kRefused;
+  }
   out.time = Trim(f[1]);
   out.phone = TChamaDB::NormalizePhone(Trim(f[2]));
   out.name = Trim(f[3]);
   out.account = Trim(f[4]);
+  if (out.code.empty()) {
+    reason = "It has no M-Pesa code.";
+    return LineKind::kRefused;
+  }
+  const std::string typed = Trim(f[5]);
   std::string amountText;
-  for (char c : Trim(f[5]))
+  for (char c : typed)
     if (c != ',') amountText.push_back(c);
-  tandaro::ledger::ParseDecimal(amountText, out.amount);  // 0 when not a number
-  return !out.code.empty() && tandaro::ledger::IsSomeAmount(out.amount);
+  if (!tandaro::ledger::ParseDecimal(amountText, out.amount)) {
+    reason = "The amount \"" + typed + "\" is not a number.";
+    return LineKind::kRefused;
+  }
+  if (!tandaro::ledger::IsSomeAmount(out.amount)) {
+    reason = "The amount " + typed + " is not a payment received.";
+    return LineKind::kRefused;
+  }
+  if (!tandaro::ledger::HasWholeCents(out.amount)) {
+    reason = "The amount " + typed + " has more than 2 decimal places.";
+    return LineKind::kRefused;
+  }
+  return LineKind::kPayment;
 }
 
 // The member key of an account reference: upper-cased, cut at its first "-" unless the text
@@ -54,6 +82,14 @@ std::string MemberNoFromAccount(const std::string& account) {
   const size_t dash = key.find('-');
   if (dash != std::string::npos && dash != 0) key.resize(dash);
   return TChamaDB::NormalizeMemberNo(key);
+}
+
+// The day a statement says the payment was completed, for its receipt; "" (today) when the
+// statement gives no readable date or one after today.
+std::string StatementDate(const std::string& completionTime) {
+  std::string date;
+  if (!tandaro::ledger::ReadCalendarDate(completionTime, date)) return "";
+  return date <= tandaro::clock::NowText("%Y-%m-%d") ? date : "";
 }
 
 enum class LineFate { kDuplicate, kMatched, kParked };
@@ -66,11 +102,15 @@ constexpr int64_t kImportBatchLines = 500;
 
 struct LineTally {
   int64_t matched = 0, parked = 0, duplicates = 0;
-  void Count(LineFate fate) {
+  std::vector<TStatementRowSkip> duplicateRows;
+  void Count(LineFate fate, int64_t lineNo, const std::string& code) {
     switch (fate) {
       case LineFate::kMatched: ++matched; break;
       case LineFate::kParked: ++parked; break;
-      case LineFate::kDuplicate: ++duplicates; break;
+      case LineFate::kDuplicate:
+        ++duplicates;
+        duplicateRows.push_back({lineNo, code, "The code " + code + " is recorded already."});
+        break;
     }
   }
   int64_t Lines() const { return matched + parked + duplicates; }
@@ -78,6 +118,8 @@ struct LineTally {
     matched += other.matched;
     parked += other.parked;
     duplicates += other.duplicates;
+    duplicateRows.insert(duplicateRows.end(), other.duplicateRows.begin(),
+                         other.duplicateRows.end());
   }
 };
 
@@ -132,6 +174,8 @@ bool ImportLine(TChamaDB& db, const StatementLine& s, LineAction action, const s
   (isLoan ? in.loanRepayKes : in.sharesKes) = s.amount;
   in.notes = "M-Pesa Auto-Match (" + s.account + ")";
   in.madeBy = who;
+  in.paidOn = StatementDate(s.time);
+  in.paidOnFromStatement = true;
   std::string receiptNo, refusal;
   fate = LineFate::kMatched;
   return tandaro::ledger::PostReceiptRows(db, in, receiptNo, refusal);
@@ -141,9 +185,11 @@ bool ImportLine(TChamaDB& db, const StatementLine& s, LineAction action, const s
 
 bool TChamaDB::ImportMpesaCsv(const std::string& csvPath, int64_t& matchedCount,
                               int64_t& unmatchedCount, int64_t& skippedCount, std::string& msg,
-                              const std::string& who) {
+                              const std::string& who,
+                              std::vector<TStatementRowSkip>* skippedRows) {
   matchedCount = unmatchedCount = skippedCount = 0;
   msg.clear();
+  std::vector<TStatementRowSkip> refused;
   tandaro::ledger::CsvLineReader reader(csvPath);
   if (!reader.IsOpen()) {
     msg = "CSV file not found: " + csvPath;
@@ -160,8 +206,22 @@ bool TChamaDB::ImportMpesaCsv(const std::string& csvPath, int64_t& matchedCount,
     std::string line;
     bool usable = false;
     StatementLine s;
+    std::string reason;
+    int64_t lineNo = 0;
     while (reader.Next(line, usable)) {
-      if (!usable || !ParseStatementLine(line, s)) continue;
+      ++lineNo;
+      if (!usable) {
+        refused.push_back({lineNo, "",
+                           "The line is not readable text (over 64 KB, a NUL byte or not "
+                           "UTF-8)."});
+        continue;
+      }
+      const LineKind kind = ParseStatementLine(line, s, reason);
+      if (kind == LineKind::kNoRow) continue;
+      if (kind == LineKind::kRefused) {
+        refused.push_back({lineNo, s.code, reason});
+        continue;
+      }
       if (!txn) txn.emplace(conn_);
       LineFate fate = LineFate::kDuplicate;
       bool stored = tandaro::ledger::RunStep(
@@ -175,7 +235,7 @@ bool TChamaDB::ImportMpesaCsv(const std::string& csvPath, int64_t& matchedCount,
         failed = true;
         break;
       }
-      batch.Count(fate);
+      batch.Count(fate, lineNo, s.code);
       if (batch.Lines() == kImportBatchLines) {
         txn->Commit();
         txn.reset();
@@ -195,6 +255,14 @@ bool TChamaDB::ImportMpesaCsv(const std::string& csvPath, int64_t& matchedCount,
   matchedCount = committed.matched;
   unmatchedCount = committed.parked;
   skippedCount = committed.duplicates;
+  if (skippedRows) {
+    // Every row in file order: the refused ones and the duplicates that were committed.
+    *skippedRows = std::move(refused);
+    skippedRows->insert(skippedRows->end(), committed.duplicateRows.begin(),
+                        committed.duplicateRows.end());
+    std::stable_sort(skippedRows->begin(), skippedRows->end(),
+                     [](const auto& a, const auto& b) { return a.line < b.line; });
+  }
   if (!failed) return true;
   // The store itself failed: the line it failed on is counted as skipped and the import stops,
   // so the caller learns of it. Importing the file again picks up from what was committed (what
@@ -232,6 +300,8 @@ bool TChamaDB::AssignUnmatched(int64_t unmatchedId, int64_t memberId,
         in.sharesKes = amount;
       }
       in.notes = "Matched from Unmatched M-Pesa (" + q.Text("account_hint") + ")";
+      in.paidOn = StatementDate(q.Text("tx_time"));
+      in.paidOnFromStatement = true;
     }
     in.memberId = memberId;
     in.paymentMode = "M-Pesa Paybill";

@@ -20,6 +20,10 @@ struct ReceiptInput {
   double finesKes = 0;
   std::string notes;
   std::string madeBy;  // who posted it ("" for the treasurer)
+  // The day the money was received (yyyy-mm-dd; "" for today). A date typed by the treasurer
+  // may not lie before the member joined; a statement's own date is taken as it stands.
+  std::string paidOn;
+  bool paidOnFromStatement = false;
 };
 
 // Checks the receipt and writes the loan update, the member update and the receipt row, in the

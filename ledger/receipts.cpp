@@ -5,6 +5,7 @@
 #include "base/text_util.h"
 #include "ledger/correction_sql.h"
 #include "ledger/made_by.h"
+#include "ledger/input_rules.h"
 #include "ledger/receipt_post.h"
 #include "ledger/receipt_split.h"
 #include "ledger/udb.h"
@@ -37,6 +38,14 @@ bool PostReceiptRows(TChamaDB& db, const ReceiptInput& in, std::string& receiptN
     msg = "Please enter a contribution or loan repayment amount greater than KES 0.";
     return false;
   }
+  for (const auto& [amount, field] :
+       {std::pair{in.sharesKes, "Shares (KES)"}, std::pair{in.welfareKes, "Welfare (KES)"},
+        std::pair{in.loanRepayKes, "Loan repayment (KES)"}, std::pair{in.finesKes, "Fines (KES)"}}) {
+    if (!HasWholeCents(amount)) {
+      msg = CentsRefusal(field);
+      return false;
+    }
+  }
   const std::string ref = UpperAscii(Trim(in.refCode));
   if (ref.empty() && UpperAscii(in.paymentMode).find("CASH") == std::string::npos) {
     msg = "Please enter the M-Pesa or Bank Deposit Confirmation Code so it cannot be recorded "
@@ -53,6 +62,7 @@ bool PostReceiptRows(TChamaDB& db, const ReceiptInput& in, std::string& receiptN
     }
   }
   double oldShares = 0, oldWelfare = 0, oldFines = 0;
+  std::string paidOn;
   {
     auto q = db.Prepare("SELECT * FROM members WHERE id = :id;");
     q.Bind(":id", in.memberId).Open();
@@ -63,6 +73,9 @@ bool PostReceiptRows(TChamaDB& db, const ReceiptInput& in, std::string& receiptN
     oldShares = q.Float("shares_kes");
     oldWelfare = q.Float("welfare_kes");
     oldFines = q.Float("fines_paid_kes");
+    if (!ReadPaymentDate(in.paidOn, in.paidOnFromStatement ? "" : q.Text("joined_at"), paidOn,
+                         msg))
+      return false;
   }
   int64_t loanId = 0;
   ActiveLoan loan;
@@ -98,7 +111,8 @@ bool PostReceiptRows(TChamaDB& db, const ReceiptInput& in, std::string& receiptN
     q.Open();
     receiptNo = FormatReceiptNo(q.Int("nxt"));
   }
-  const std::string stamp = tandaro::clock::NowText("%Y-%m-%d %H:%M:%S");
+  // The receipt is dated the day the money came, at the moment it is posted.
+  const std::string stamp = paidOn + tandaro::clock::NowText(" %H:%M:%S");
 
   if (split.loanMoves) {
     db.Prepare(
@@ -191,11 +205,11 @@ bool TChamaDB::PostReceipt(int64_t memberId, const std::string& paymentMode,
                            const std::string& refCode, double sharesKes, double welfareKes,
                            double loanRepayKes, double finesKes, const std::string& notes,
                            TChamaReceiptRecord& receipt, std::string& msg,
-                           const std::string& who) {
+                           const std::string& who, const std::string& paidOn) {
   receipt = TChamaReceiptRecord{};
   msg.clear();
-  const tandaro::ledger::ReceiptInput in{memberId,   paymentMode,  refCode,  sharesKes,
-                                         welfareKes, loanRepayKes, finesKes, notes, who};
+  const tandaro::ledger::ReceiptInput in{memberId,   paymentMode,  refCode,  sharesKes, welfareKes,
+                                         loanRepayKes, finesKes, notes, who, paidOn};
   std::string receiptNo;
   // Checks and writes share one write transaction: a code posted meanwhile cannot slip in.
   const bool posted = tandaro::ledger::RunWrite(conn_, msg, [&] {

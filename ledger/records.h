@@ -81,11 +81,12 @@ struct TChamaReceiptRecord {
 
 struct TChamaSummary {
   double totalSharesKES = 0;
-  double totalWelfareKES = 0;
+  double totalWelfareKES = 0;    // the welfare kitty, shown as 0 while it is overdrawn
+  double welfareBalanceKES = 0;  // the kitty as it stands: below 0 when payouts exceed it
   double totalFinesKES = 0;
   double totalLoanInterestEarnedKES = 0;
   double dividendPoolGrossKES = 0;
-  double dividendDistributableKES = 0;
+  double dividendDistributableKES = 0;  // after the reserve and any welfare overdraft, >= 0
   double activeLoanPrincipalOutKES = 0;
   double activeLoanBalanceDueKES = 0;
   double totalCashAndMpesaInKES = 0;
@@ -97,12 +98,21 @@ struct TChamaSummary {
   int64_t receiptCount = 0;
   int64_t unmatchedMpesaCount = 0;
 
-  // A holding's weight among all shares in percent (0 while the group holds none), and its
-  // proportional part of the distributable dividend pool: the AGM share-out rule.
+  // What the welfare kitty has paid out beyond what members paid into it (0 while it is not
+  // overdrawn): money already spent, so the share-out pool is reduced by it.
+  double WelfareOverdraftKES() const { return welfareBalanceKES < 0 ? -welfareBalanceKES : 0.0; }
+
+  // A holding's weight among all shares in percent (0 while the group holds none): the AGM
+  // share-out rule (the payouts themselves are allocated in whole cents, dividend_allocation.h).
   double ShareWeightPct(double sharesKes) const {
     return totalSharesKES > 0.01 ? sharesKes * 100 / totalSharesKES : 0.0;
   }
-  double DividendShareKES(double sharesKes) const {
-    return ShareWeightPct(sharesKes) / 100 * dividendDistributableKES;
-  }
+};
+
+// A statement row the import did not store: its line in the file (the first line is 1), its
+// code as read ("" when it has none) and why.
+struct TStatementRowSkip {
+  int64_t line = 0;
+  std::string code;
+  std::string reason;
 };

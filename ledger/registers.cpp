@@ -2,6 +2,7 @@
 #include "base/text_util.h"
 #include "ledger/amount_limit.h"
 #include "ledger/made_by.h"
+#include "ledger/input_rules.h"
 #include "ledger/meeting_entry_rules.h"
 #include "ledger/money_tolerance.h"
 #include "ledger/udb.h"
@@ -75,6 +76,10 @@ bool TChamaDB::SaveMgrTurn(int64_t id, const std::string& cycleName, int64_t tur
   newId = 0;
   msg.clear();
   const bool noPot = !tandaro::ledger::IsSomeAmount(potAmountKes);  // NaN counts as no pot
+  if (!noPot && !tandaro::ledger::HasWholeCents(potAmountKes)) {
+    msg = tandaro::ledger::CentsRefusal("Pot amount (KES)");
+    return false;
+  }
   int64_t rowId = 0;
   const bool saved = tandaro::ledger::RunWrite(conn_, msg, [&] {
     if (id > 0 && noPot && !Trim(status).empty()) {
@@ -149,6 +154,10 @@ bool TChamaDB::AddMeetingEntry(const std::string& meetingDate, int64_t memberId,
   // A paid fine adds to the member's running total, so an absurd amount is refused too.
   if (!tandaro::ledger::IsSomeAmount(amountKes) || !tandaro::ledger::WithinAmountLimit(amountKes)) {
     msg = "Please enter an amount greater than KES 0.";
+    return false;
+  }
+  if (!tandaro::ledger::HasWholeCents(amountKes)) {
+    msg = tandaro::ledger::CentsRefusal("Amount (KES)");
     return false;
   }
   int64_t rowId = 0;

@@ -24,6 +24,11 @@ const char* const kSchema[] = {
     "CREATE TABLE IF NOT EXISTS corrections (  id INTEGER PRIMARY KEY AUTOINCREMENT,  kind TEXT NOT NULL,  original_ref TEXT NOT NULL,  correcting_ref TEXT NOT NULL DEFAULT '',  reason TEXT NOT NULL,  made_by TEXT NOT NULL,  made_at TEXT NOT NULL,  released_code TEXT NOT NULL DEFAULT '',  UNIQUE (kind, original_ref));",
     "CREATE INDEX IF NOT EXISTS idx_corrections_correcting ON corrections(kind, correcting_ref);",
     "CREATE INDEX IF NOT EXISTS idx_corrections_code ON corrections(released_code) WHERE released_code <> '';",
+    // Guarantor pledges: per loan and guarantor, the part of the principal above the borrower's
+    // own shares that the guarantor backs, as recorded at issue. A file from an earlier build
+    // gains the table on opening; its loans have no pledges, so they hold no cover.
+    "CREATE TABLE IF NOT EXISTS loan_guarantees (  id INTEGER PRIMARY KEY AUTOINCREMENT,  loan_id INTEGER NOT NULL REFERENCES loans(id),  guarantor_id INTEGER NOT NULL REFERENCES members(id),  pledged_kes REAL NOT NULL,  UNIQUE (loan_id, guarantor_id));",
+    "CREATE INDEX IF NOT EXISTS idx_loan_guarantees_guarantor ON loan_guarantees(guarantor_id);",
 };
 
 // Columns added to a table after files of it were in use: a file without one gains it on opening

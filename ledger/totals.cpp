@@ -1,13 +1,29 @@
 // Group totals, computed afresh from the tables on every call.
+#include <algorithm>
+#include <string>
+
 #include "ledger/udb.h"
 
 namespace {
 
-// The AGM share-out pool: loan interest and fines, less the reserve the group retains.
+// Welfare paid out at meetings: the entries whose kind names a welfare payout.
+const char* const kWelfarePaidOut =
+    "(SELECT COALESCE(SUM(CASE WHEN UPPER(entry_kind) LIKE '%WELFARE%' OR UPPER(entry_kind) LIKE "
+    "'%PAYOUT%' THEN amount_kes ELSE 0 END), 0) FROM meeting_fines)";
+
+// The kitty from the members' welfare paid in and the payouts: signed, and as shown (not below 0).
+void SetWelfare(TChamaSummary& s, double paidIn, double paidOut) {
+  s.welfareBalanceKES = paidIn - paidOut;
+  s.totalWelfareKES = s.welfareBalanceKES < 0 ? 0 : s.welfareBalanceKES;
+}
+
+// The AGM share-out pool: loan interest and fines, less the reserve the group retains and less
+// what an overdrawn welfare kitty has paid out already (never below 0).
 void SetDividendPool(TChamaSummary& s, const TChamaSettings& settings) {
   s.dividendPoolGrossKES = s.totalLoanInterestEarnedKES + s.totalFinesKES;
-  s.dividendDistributableKES =
+  const double afterReserve =
       (100.0 - settings.reserve_retain_pct) / 100.0 * s.dividendPoolGrossKES;
+  s.dividendDistributableKES = std::max(0.0, afterReserve - s.WelfareOverdraftKES());
 }
 
 }  // namespace
@@ -17,20 +33,13 @@ void TChamaDB::GetSummary(TChamaSummary& s) {
   TChamaSettings settings;
   LoadSettings(settings);
   {
-    auto q = OpenQuery(
+    auto q = OpenQuery(std::string(
         "SELECT COUNT(*) AS cnt, COALESCE(SUM(shares_kes),0) AS sh, COALESCE(SUM(welfare_kes),0) "
-        "AS wf, COALESCE(SUM(fines_paid_kes),0) AS fn FROM members;");
+        "AS wf, COALESCE(SUM(fines_paid_kes),0) AS fn, ") + kWelfarePaidOut + " AS wf_out FROM members;");
     s.memberCount = q.Int("cnt");
     s.totalSharesKES = q.Float("sh");
-    s.totalWelfareKES = q.Float("wf");
+    SetWelfare(s, q.Float("wf"), q.Float("wf_out"));
     s.totalFinesKES = q.Float("fn");
-  }
-  {
-    auto q = OpenQuery(
-        "SELECT COALESCE(SUM(CASE WHEN UPPER(entry_kind) LIKE '%WELFARE%' OR UPPER(entry_kind) "
-        "LIKE '%PAYOUT%' THEN amount_kes ELSE 0 END), 0) AS wf_out FROM meeting_fines;");
-    s.totalWelfareKES -= q.Float("wf_out");
-    if (s.totalWelfareKES < 0) s.totalWelfareKES = 0;
   }
   {
     auto q = OpenQuery(
@@ -71,10 +80,12 @@ void TChamaDB::GetShareOutTotals(TChamaSummary& s) {
   s = TChamaSummary{};
   TChamaSettings settings;
   LoadSettings(settings);
-  auto q = OpenQuery(
+  auto q = OpenQuery(std::string(
       "SELECT COALESCE(SUM(shares_kes),0) AS sh, COALESCE(SUM(fines_paid_kes),0) AS fn, (SELECT "
-      "COALESCE(SUM(interest_portion_kes),0) FROM member_receipts) AS int_in FROM members;");
+      "COALESCE(SUM(interest_portion_kes),0) FROM member_receipts) AS int_in, "
+      "COALESCE(SUM(welfare_kes),0) AS wf, ") + kWelfarePaidOut + " AS wf_out FROM members;");
   s.totalSharesKES = q.Float("sh");
+  SetWelfare(s, q.Float("wf"), q.Float("wf_out"));
   s.totalFinesKES = q.Float("fn");
   s.totalLoanInterestEarnedKES = q.Float("int_in");
   SetDividendPool(s, settings);

@@ -13,7 +13,9 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "ledger/member_amounts.h"
 #include "ledger/list_filters.h"
 #include "ledger/records.h"
 #include "ledger/row_cursor.h"
@@ -73,13 +75,19 @@ class TChamaDB {
                  int64_t guarantor1Id, int64_t guarantor2Id, const std::string& purposeNote,
                  TLoanRecord& loan, std::string& msg, const std::string& who = "");
   void NextLoanNo(std::string& loanNo);
+  // What each member has pledged as guarantor and not yet had released (guarantees.h): the
+  // pledges on active loans, each in the proportion of its loan still due.
+  void PledgedCover(TMemberAmounts& pledged);
   bool LoadLoan(const std::string& loanNo, TLoanRecord& loan);
 
   // ---- Receipts ----
+  // paidOn: the day the money was received, yyyy-mm-dd, never after today nor before the member
+  // joined; "" for today. The receipt is dated that day at the moment of posting; its number
+  // follows the order of posting.
   bool PostReceipt(int64_t memberId, const std::string& paymentMode, const std::string& refCode,
                    double sharesKes, double welfareKes, double loanRepayKes, double finesKes,
                    const std::string& notes, TChamaReceiptRecord& receipt, std::string& msg,
-                   const std::string& who = "");
+                   const std::string& who = "", const std::string& paidOn = "");
   void NextReceiptNo(std::string& receiptNo);
   bool LoadReceipt(const std::string& receiptNo, TChamaReceiptRecord& receipt);
 
@@ -90,9 +98,13 @@ class TChamaDB {
   // neither posted nor parked is counted as skipped and stops the import: false with SQLite's
   // message, the lines before it kept unless the failure ended their batch's transaction (then
   // the counts leave that batch out too). False with a message, all counts 0, when the file
-  // cannot be opened.
+  // cannot be opened. When skippedRows is given it receives, in line order, every row that was
+  // not stored with its reason: the duplicates counted in skippedCount and the rows refused as
+  // no payment (unreadable, too few columns, no code, an amount that is not a number, not above
+  // 0 or with more than two decimals). Blank lines and header lines are no rows.
   bool ImportMpesaCsv(const std::string& csvPath, int64_t& matchedCount, int64_t& unmatchedCount,
-                      int64_t& skippedCount, std::string& msg, const std::string& who = "");
+                      int64_t& skippedCount, std::string& msg, const std::string& who = "",
+                      std::vector<TStatementRowSkip>* skippedRows = nullptr);
   bool AssignUnmatched(int64_t unmatchedId, int64_t memberId, const std::string& allocTarget,
                        TChamaReceiptRecord& receipt, std::string& msg,
                        const std::string& who = "");
@@ -132,9 +144,12 @@ class TChamaDB {
   // ---- Group totals ----
   void GetSummary(TChamaSummary& summary);
   // Only the totals a member's share weight and projected dividend are computed from (shares,
-  // fines, loan interest and the dividend pool), the rest left 0: what a page of members needs,
+  // fines, loan interest, the welfare kitty and the dividend pool), the rest left 0: what a page of members needs,
   // without the summary's costlier sums over every receipt.
   void GetShareOutTotals(TChamaSummary& summary);
+  // Each member's payout of the distributable pool in whole cents, adding up to the pool
+  // (dividend_allocation.h), from totals read by GetSummary or GetShareOutTotals.
+  void AllocateDividends(const TChamaSummary& totals, TMemberAmounts& allocation);
 
   // ---- Row readers for the documents and the state document ----
   // Each returns its rows as an open cursor, columns named as in the table (all of them) plus

@@ -204,7 +204,9 @@ std::vector<Endpoint> Endpoints() {
       {"/api/member",
        {kCheck, "Please enter the Member Number (e.g. CHM001).",
         "Please enter the Member Full Name.",
-        "Please enter opening amounts of at most KES 1,000,000,000,000.00."},
+        "Please enter opening amounts of at most KES 1,000,000,000,000.00.",
+        "A phone number has figures only: *", "A Kenyan mobile number has 10 figures*",
+        "National ID *"},
        [](TestServer&) {
          return OJson{
              {"memberNo", "CHM" + Unique()}, {"fullName", "Amina Njeri"}, {"openingShares", 100}};

@@ -173,12 +173,24 @@ TEST(LedgerEndpoints, ImportWritesTheUploadWithCrLfAndCountsTheLines) {
       "QA2,2026-03-01 10:05,0711999999,STRANGER,XYZ,300";
   ApiAnswer a = ApiPost(ts, "/api/import-mpesa", {{"csvContent", csv}});
   ASSERT_EQ(a.status, 200) << a.raw;
-  EXPECT_EQ(a.raw, "{\"ok\":true,\"matchedCount\":1,\"unmatchedCount\":1,\"skippedDupes\":0}");
+  EXPECT_EQ(a.raw,
+            "{\"ok\":true,\"matchedCount\":1,\"unmatchedCount\":1,\"skippedDupes\":0,"
+            "\"refusedCount\":0,\"rowsRead\":2,\"skippedRows\":[]}");
   const std::string saved = ReadWholeFile(ts.appDir().File("imports/mpesa_upload.csv"));
   EXPECT_EQ(saved,
             "ReceiptNo,CompletionTime,SenderPhone,SenderName,AccountReference,PaidInKES\r\n"
             "QA1,2026-03-01 10:00,0711000001,WANJIRU,CHM001,\"1,250.00\"\r\n"
             "QA2,2026-03-01 10:05,0711999999,STRANGER,XYZ,300\r\n");
+
+  // The same file again, with a row that is no payment: every row is accounted for.
+  a = ApiPost(ts, "/api/import-mpesa", {{"csvContent", csv + "\nQA3,t,,x,CHM001,1500.555"}});
+  EXPECT_EQ(a.raw,
+            "{\"ok\":true,\"matchedCount\":0,\"unmatchedCount\":0,\"skippedDupes\":2,"
+            "\"refusedCount\":1,\"rowsRead\":3,\"skippedRows\":["
+            "{\"line\":2,\"code\":\"QA1\",\"reason\":\"The code QA1 is recorded already.\"},"
+            "{\"line\":3,\"code\":\"QA2\",\"reason\":\"The code QA2 is recorded already.\"},"
+            "{\"line\":4,\"code\":\"QA3\",\"reason\":\"The amount 1500.555 has more than 2 "
+            "decimal places.\"}]}");
 
   a = ApiPost(ts, "/api/import-mpesa", {{"csvContent", "QB1,t,0700,N,A,5\r\n"}});
   EXPECT_EQ(ReadWholeFile(ts.appDir().File("imports/mpesa_upload.csv")), "QB1,t,0700,N,A,5\r\n");

@@ -24,10 +24,14 @@ void ExpectKpis(TestServer& ts, const Books& b, const std::string& step) {
   const double gross = b.interest + b.fines;
   EXPECT_NEAR(k["totalSharesKES"].get<double>(), b.shares, 1e-6);
   EXPECT_NEAR(k["totalWelfareKES"].get<double>(), std::max(0.0, b.welfare - b.welfareOut), 1e-6);
+  EXPECT_NEAR(k["welfareBalanceKES"].get<double>(), b.welfare - b.welfareOut, 1e-6);
   EXPECT_NEAR(k["totalFinesKES"].get<double>(), b.fines, 1e-6);
   EXPECT_NEAR(k["totalLoanInterestEarnedKES"].get<double>(), b.interest, 1e-6);
   EXPECT_NEAR(k["dividendPoolGrossKES"].get<double>(), gross, 1e-6);
-  EXPECT_NEAR(k["dividendDistributableKES"].get<double>(), 0.9 * gross, 1e-6);
+  // Welfare paid out beyond the kitty is not shared out again.
+  const double overdraft = std::max(0.0, b.welfareOut - b.welfare);
+  EXPECT_NEAR(k["dividendDistributableKES"].get<double>(), std::max(0.0, 0.9 * gross - overdraft),
+              1e-6);
   EXPECT_NEAR(k["activeLoanPrincipalOutKES"].get<double>(), b.principalOut, 1e-6);
   EXPECT_NEAR(k["activeLoanBalanceDueKES"].get<double>(), b.balanceDue, 1e-6);
   EXPECT_NEAR(k["totalCashAndMpesaInKES"].get<double>(), b.moneyIn, 1e-6);
@@ -116,7 +120,9 @@ TEST(MeetingScenario, AWholeMeetingKeepsTheBooksRight) {
       "qka0001,2026-03-01 09:15,0712000002,O,CHM002,5000\n";
   ApiAnswer import = PostOk(ts, "/api/import-mpesa", {{"csvContent", csv}});
   EXPECT_EQ(import.raw,
-            "{\"ok\":true,\"matchedCount\":2,\"unmatchedCount\":1,\"skippedDupes\":1}");
+            "{\"ok\":true,\"matchedCount\":2,\"unmatchedCount\":1,\"skippedDupes\":1,"
+            "\"refusedCount\":0,\"rowsRead\":4,\"skippedRows\":["
+            "{\"line\":5,\"code\":\"QKA0001\",\"reason\":\"The code QKA0001 is recorded already.\"}]}");
   b.shares += 3500;
   b.moneyIn += 3500;
   b.mpesaIn += 3500;
@@ -124,7 +130,12 @@ TEST(MeetingScenario, AWholeMeetingKeepsTheBooksRight) {
   b.unmatched = 1;
   ExpectKpis(ts, b, "statement imported");
   EXPECT_EQ(PostOk(ts, "/api/import-mpesa", {{"csvContent", csv}}).raw,
-            "{\"ok\":true,\"matchedCount\":0,\"unmatchedCount\":0,\"skippedDupes\":4}");
+            "{\"ok\":true,\"matchedCount\":0,\"unmatchedCount\":0,\"skippedDupes\":4,"
+            "\"refusedCount\":0,\"rowsRead\":4,\"skippedRows\":["
+            "{\"line\":2,\"code\":\"QKB0001\",\"reason\":\"The code QKB0001 is recorded already.\"},"
+            "{\"line\":3,\"code\":\"QKB0002\",\"reason\":\"The code QKB0002 is recorded already.\"},"
+            "{\"line\":4,\"code\":\"QKB0003\",\"reason\":\"The code QKB0003 is recorded already.\"},"
+            "{\"line\":5,\"code\":\"QKA0001\",\"reason\":\"The code QKA0001 is recorded already.\"}]}");
   ExpectKpis(ts, b, "statement imported again");
 
   // 6. Assign the parked payment to Akinyi's welfare.

@@ -16,7 +16,7 @@ const Names kSettingsKeys = {
     "maxLoanMultiplier", "defaultMonthlyRatePct", "reserveRetainPct", "receiptFooter",
     "logoDataURI", "brandColor", "memberSingular", "memberPlural", "sharesLabel", "welfareLabel",
     "fineLabel", "sign1Title", "sign2Title", "sign3Title"};
-const Names kKpiKeys = {"totalSharesKES", "totalWelfareKES", "totalFinesKES",
+const Names kKpiKeys = {"totalSharesKES", "totalWelfareKES", "welfareBalanceKES", "totalFinesKES",
                         "totalLoanInterestEarnedKES", "dividendPoolGrossKES",
                         "dividendDistributableKES", "activeLoanPrincipalOutKES",
                         "activeLoanBalanceDueKES", "totalCashAndMpesaInKES", "mpesaInKES",
@@ -75,7 +75,8 @@ TEST(StateDocument, MembersAreOrderedAndCarryComputedFigures) {
   EXPECT_EQ(Keys(members[0]),
             (Names{"id", "memberNo", "fullName", "nationalId", "phoneNo", "nextOfKin",
                    "sharesKES", "welfareKES", "finesPaidKES", "activeLoanBalKES",
-                   "maxLoanEligibleKES", "shareWeightPct", "projectedDividendKES"}));
+                   "maxLoanEligibleKES", "shareWeightPct", "projectedDividendKES", "pledgedKES",
+                   "freeCoverKES"}));
   Names order;
   for (const auto& m : members) order.push_back(m["memberNo"]);
   EXPECT_EQ(order, (Names{"C3", "A1", "B2", "Z0"}));  // shares descending, ties by number
@@ -179,7 +180,7 @@ TEST(StateDocument, InvalidUtf8InTheDatabaseStillGivesValidJson) {
 
 TEST(StateDocument, NumbersReadBackAsTheSameDouble) {
   TestServer ts;
-  const double shares = 1234.5678901234567;
+  const double shares = 1234.57;  // whole cents, as the ledger takes them; no exact double
   AddMember(ts, "M1", "Mary", shares);
   AddMember(ts, "M2", "Tom", 0.1 + 0.2);
   OJson s = State(ts);

@@ -150,6 +150,26 @@ void CheckBooks(const std::string& dbPath, const Books& books, const std::string
     if (l[5] == "ACTIVE") oldestActiveBalance.emplace(Int(l[1]), balance);
   }
 
+  // Guarantor pledges: a loan beyond its borrower's shares is pledged, to the cent, by its own
+  // guarantors and no one else, in the same transaction as the loan; no other loan is pledged.
+  for (auto& l : db.Rows("SELECT id, principal_kes - borrower_shares_kes, guarantor1_id, "
+                         "guarantor2_id, member_id FROM loans ORDER BY id;")) {
+    const double need = Num(l[1]);
+    double pledged = 0;
+    for (auto& g : db.Rows("SELECT guarantor_id, pledged_kes FROM loan_guarantees WHERE loan_id "
+                           "= " + l[0] + ";")) {
+      EXPECT_TRUE(g[0] == l[2] || g[0] == l[3]) << "loan " << l[0] << " pledged by " << g[0];
+      EXPECT_NE(g[0], l[4]) << "loan " << l[0] << " pledged by its borrower";
+      EXPECT_GT(Num(g[1]), 0) << "loan " << l[0];
+      pledged += Num(g[1]);
+    }
+    EXPECT_NEAR(pledged, need > 0.01 ? need : 0.0, kTolerance) << "pledges of loan " << l[0];
+  }
+  EXPECT_TRUE(db.Rows("SELECT 1 FROM loan_guarantees g LEFT JOIN loans l ON l.id = g.loan_id "
+                      "WHERE l.id IS NULL;")
+                  .empty())
+      << "a pledge without its loan";
+
   // Each member: totals equal opening amounts plus their receipts (and paid meeting fines), and
   // the shares after each receipt follow the same running sum.
   for (const Member& m : books.members) {
@@ -191,30 +211,41 @@ Json PostJson(const HeadlessProgram& program, const std::string& path, const Jso
   return status == 0 ? Json() : Json::parse(a.body, nullptr, false);
 }
 
-// Gives every member without an active loan a new one (some with a guarantor). Whole-shilling
-// principals at 5 % for 3 months keep every balance a whole number of shillings.
+// Gives every member without an active loan a new one. Whole-shilling principals at 5 % for 3
+// months keep every balance a whole number of shillings. About half are guaranteed and borrow
+// beyond their own shares, so that guarantors pledge cover; a guarantor whose cover is pledged
+// already may be refused, which leaves that member without a loan this round.
 void IssueLoans(const HeadlessProgram& program, const std::string& dbPath, Books& books,
                 std::mt19937_64& rng) {
-  std::vector<int64_t> borrowers;
+  std::vector<std::pair<int64_t, double>> borrowers;  // id and shares
   {
     const DatabaseReader db(dbPath);
-    for (const Member& m : books.members)
-      if (db.Rows("SELECT 1 FROM loans WHERE status = 'ACTIVE' AND member_id = " +
-                  std::to_string(m.id) + ";")
+    for (const Member& m : books.members) {
+      const std::string id = std::to_string(m.id);
+      if (db.Rows("SELECT 1 FROM loans WHERE status = 'ACTIVE' AND member_id = " + id + ";")
               .empty())
-        borrowers.push_back(m.id);
+        borrowers.emplace_back(
+            m.id, Num(db.Rows("SELECT shares_kes FROM members WHERE id = " + id + ";").at(0).at(0)));
+    }
   }
-  for (int64_t id : borrowers) {
+  for (const auto& [id, shares] : borrowers) {
     const Member& guarantor = books.members[rng() % books.members.size()];
+    const bool guaranteed = rng() % 2 && guarantor.id != id;
+    const int64_t principal = guaranteed
+                                  ? static_cast<int64_t>(shares / 20) * 20 + 20 * (1 + rng() % 500)
+                                  : 20 * (500 + static_cast<int64_t>(rng() % 1000));
     long status = 0;
     Json answer = PostJson(program, "/api/loan",
                            {{"memberId", id},
-                            {"principalKES", 20 * (500 + static_cast<int>(rng() % 1000))},
+                            {"principalKES", principal},
                             {"ratePctPerMonth", 5},
                             {"monthsTerm", 3},
-                            {"guarantor1Id", rng() % 2 ? guarantor.id : 0},
+                            {"guarantor1Id", guaranteed ? guarantor.id : 0},
                             {"purposeNote", "School fees"}},
                            status);
+    if (guaranteed && status == 400 &&
+        answer.value("error", "").rfind("INSUFFICIENT GUARANTOR COVER", 0) == 0)
+      continue;
     ASSERT_EQ(status, 200) << answer.dump();
     books.loansIssued.push_back(answer.at("loanNo").get<std::string>());
   }

@@ -15,7 +15,8 @@ namespace {
 
 const std::string kHeader =
     "ReceiptNo,Date,MemberNo,MemberName,PaymentMode,RefCode,SharesKES,WelfareKES,LoanRepaidKES,"
-    "InterestPortionKES,FinesKES,TotalPaidKES,SharesAfterKES,LoanBalAfterKES,ServedBy\r\n";
+    "InterestPortionKES,FinesKES,TotalPaidKES,SharesAfterKES,LoanBalAfterKES,ServedBy,Reverses,"
+    "ReversedBy,Reason\r\n";
 
 std::set<std::string> FilesIn(const std::string& dir) {
   std::set<std::string> names;
@@ -43,15 +44,42 @@ TEST_F(ReportFilesTest, CsvRowsQuoteTextAndPrintPlainNumbers) {
   Issue(a, 0.01, 0, 1);  // a tiny loan so that a repayment part is recorded
   tandaro::clock::SetNow(2026, 3, 5, 14, 7, 33);
   Post(a, "CASH", "", 12.5, 1000000, 0.01, 0);
-  Post(a, "M-Pesa Paybill", "qk7", 0, 0, 0, 3.333);
+  Post(a, "M-Pesa Paybill", "qk7", 0, 0, 0, 3.33);
   const std::string csv = ReadWholeFile(
       (TReceiptFormatter::ExportReceiptsCsv(db(), dir_.File("audit.csv")), dir_.File("audit.csv")));
   EXPECT_EQ(csv,
             kHeader +
                 "\"CHM-2026-0001\",\"2026-03-05 14:07:33\",\"CHM001\",\"Otieno, \"\"Pete\"\"\","
-                "\"CASH\",\"\",12.50,1000000.00,0.01,0.00,0.00,1000012.51,12.50,0.00,\"Treasurer\"\r\n"
+                "\"CASH\",\"\",12.50,1000000.00,0.01,0.00,0.00,1000012.51,12.50,0.00,\"Treasurer\",\"\",\"\",\"\"\r\n"
                 "\"CHM-2026-0002\",\"2026-03-05 14:07:33\",\"CHM001\",\"Otieno, \"\"Pete\"\"\","
-                "\"M-Pesa Paybill\",\"QK7\",0.00,0.00,0.00,0.00,3.33,3.33,12.50,0.00,\"Treasurer\"\r\n");
+                "\"M-Pesa Paybill\",\"QK7\",0.00,0.00,0.00,0.00,3.33,3.33,12.50,0.00,\"Treasurer\",\"\",\"\",\"\"\r\n");
+}
+
+// A reversed receipt and its reversal carry the same code; the audit file says which undoes
+// which, and why, on both rows.
+TEST_F(ReportFilesTest, CsvNamesWhatAReversalReversesAndWhy) {
+  const int64_t a = AddMember("CHM001", "Achieng", 0);
+  Post(a, "M-Pesa Paybill", "QK7ABC1234", 500, 0, 0, 0);
+  Post(a, "Cash", "", 100, 0, 0, 0);
+  TChamaReceiptRecord reversal;
+  std::string msg;
+  ASSERT_TRUE(db().ReverseReceipt("CHM-2026-0001", "Posted to the wrong member, \"twice\"",
+                                  "Treasurer", reversal, msg))
+      << msg;
+  const std::string path = dir_.File("audit.csv");
+  ASSERT_TRUE(TReceiptFormatter::ExportReceiptsCsv(db(), path));
+  const std::string csv = ReadWholeFile(path);
+  const char* const why = "\"Posted to the wrong member, \"\"twice\"\"\"";
+  EXPECT_NE(csv.find("\"QK7ABC1234\",500.00,0.00,0.00,0.00,0.00,500.00,500.00,0.00,\"Treasurer\",\"\","
+                     "\"CHM-2026-0003\"," + std::string(why) + "\r\n"),
+            std::string::npos)
+      << csv;
+  EXPECT_NE(csv.find("\"CHM-2026-0003\""), std::string::npos);
+  EXPECT_NE(csv.find(",\"CHM-2026-0001\",\"\"," + std::string(why) + "\r\n"), std::string::npos)
+      << csv;
+  EXPECT_NE(csv.find("\"Cash\",\"\",100.00,0.00,0.00,0.00,0.00,100.00,600.00,0.00,\"Treasurer\",\"\",\"\",\"\"\r\n"),
+            std::string::npos)
+      << csv;
 }
 
 TEST_F(ReportFilesTest, ReportPageIsWrittenWhole) {

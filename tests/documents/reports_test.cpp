@@ -178,6 +178,30 @@ TEST_F(ReportsTest, TreasurerFigures) {
   EXPECT_TRUE(Has(html, "Bank &amp; Table Cash Receipts"));
 }
 
+// A welfare payout beyond the kitty leaves it overdrawn: the sign-off shows the shortfall, and the
+// share-out leaves out the money the kitty has paid already.
+TEST_F(ReportsTest, OverdrawnWelfareShowsOnTheSignOffAndReducesTheShareOut) {
+  SetReserve(0);
+  const int64_t a = AddMember("CHM001", "Achieng", 60000);
+  AddMember("CHM002", "Baraka", 40000);
+  Post(a, "CASH", "", 0, 15200, 0, 10000);  // a kitty of 15,200 and a gross pool of 10,000
+  int64_t entry = 0;
+  std::string msg;
+  ASSERT_TRUE(db().AddMeetingEntry("", a, "", "Welfare Payout", 20000, "", "", entry, msg)) << msg;
+
+  const std::string signOff = Report("summary");
+  EXPECT_TRUE(Has(signOff, "WELFARE KITTY OVERDRAWN"));
+  EXPECT_TRUE(Has(signOff, " (OVERDRAWN)</td>"));
+  EXPECT_TRUE(Has(signOff, "-4,800.00"));
+
+  const std::string dividends = Report("dividends");
+  for (const char* figure :
+       {"Less Welfare Kitty Overdraft:</strong> KES 4,800.00",
+        "Net Distributable Dividend Pool: KES 5,200.00", ">KES 3,120.00</td>",
+        ">KES 2,080.00</td>", ">KES 5,200.00</td>"})
+    EXPECT_TRUE(Has(dividends, figure)) << figure;
+}
+
 TEST_F(ReportsTest, SettingsTextIsEscaped) {
   TChamaSettings s = Settings();
   s.group_name = "Umoja \"Best\" <Group>";

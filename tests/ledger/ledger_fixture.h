@@ -24,7 +24,7 @@ inline std::string DumpLedgerFile(const std::string& path, const char* vfs = nul
   std::string out;
   for (const char* table : {"chama_settings", "members", "loans", "member_receipts",
                             "mpesa_unmatched", "merry_go_round", "meeting_fines",
-                            "corrections"}) {
+                            "corrections", "loan_guarantees"}) {
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(raw, (std::string("SELECT * FROM ") + table + " ORDER BY id;").c_str(), -1,
                        &st, nullptr);

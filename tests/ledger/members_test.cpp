@@ -84,5 +84,25 @@ TEST_F(MemberTest, RefusalsChangeNothing) {
   }
 }
 
+// One person, one member: a second member with the same national ID is refused, whatever the
+// letter case and blanks around it; the member who has it may still be saved with it.
+TEST_F(MemberTest, ANationalIdBelongsToOneMember) {
+  int64_t id = 0;
+  std::string msg;
+  ASSERT_TRUE(db().SaveMember("CHM001", "Amina Njeri", "AB123456", "", "", 100, 0, id, msg)) << msg;
+  const std::string before = Dump();
+  for (const char* typed : {"AB123456", " ab123456 "}) {
+    SCOPED_TRACE(typed);
+    id = 42;
+    EXPECT_FALSE(db().SaveMember("CHM002", "Someone Else", typed, "", "", 0, 0, id, msg));
+    EXPECT_EQ(msg, "National ID AB123456 is already registered to Amina Njeri (CHM001).");
+    EXPECT_EQ(id, 0);
+    EXPECT_EQ(Dump(), before);
+  }
+  EXPECT_TRUE(db().SaveMember("chm001", "Amina W. Njeri", "AB123456", "", "", 0, 0, id, msg)) << msg;
+  EXPECT_TRUE(db().SaveMember("CHM003", "No ID Yet", "", "", "", 0, 0, id, msg)) << msg;
+  EXPECT_TRUE(db().SaveMember("CHM004", "No ID Either", "", "", "", 0, 0, id, msg)) << msg;
+}
+
 }  // namespace
 }  // namespace tandaro::test

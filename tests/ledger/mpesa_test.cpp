@@ -1,4 +1,6 @@
 #include <fstream>
+#include <tuple>
+#include <vector>
 
 #include "ledger/mpesa_csv.h"
 #include "platform/paths.h"
@@ -166,6 +168,72 @@ TEST_F(MpesaTest, ImportAppliesEveryRuleAndIsIdempotent) {
   EXPECT_EQ(unmatched, 0);
   EXPECT_EQ(dupes, 13);
   EXPECT_EQ(Dump(), afterFirst);
+}
+
+// Every row of a statement is accounted for: stored (matched or parked), or skipped with its
+// line and reason; a row whose amount has more than two decimals is refused, never stored.
+TEST_F(MpesaTest, EveryRowIsAccountedForWithItsLineAndReason) {
+  const std::string path = dir_.File("imports/statement.csv");
+  tandaro::paths::CreateFolderChain(dir_.File("imports"));
+  WriteWholeFile(path, Statement() +
+                           "\r\nQE1,t,,x,CHM002,1500.555\r\nQE2,t,,x,CHM002,-300\r\n"
+                           "QE3,t,,x,CHM002,\xE2\x88\x92" "300\r\nQE4,t,,x,CHM002,1500.55");
+  int64_t matched = -1, unmatched = -1, dupes = -1;
+  std::vector<TStatementRowSkip> skipped;
+  std::string msg;
+  ASSERT_TRUE(db().ImportMpesaCsv(path, matched, unmatched, dupes, msg, "", &skipped)) << msg;
+  const char* const unreadable =
+      "The line is not readable text (over 64 KB, a NUL byte or not UTF-8).";
+  const std::vector<std::tuple<int64_t, std::string, std::string>> want = {
+      {10, "QA1", "The code QA1 is recorded already."},
+      {11, "OLD0001", "The code OLD0001 is recorded already."},
+      {12, "QA6", "The amount \"abc\" is not a number."},
+      {13, "QA7", "The amount 0 is not a payment received."},
+      {14, "", "It has no M-Pesa code."},
+      {15, "QA8", "It has 5 of the 6 columns of a statement row."},
+      {17, "", unreadable},
+      {18, "", unreadable},
+      {19, "", unreadable},
+      {20, "QB5", "The amount 0.005 is not a payment received."},
+      {26, "QE1", "The amount 1500.555 has more than 2 decimal places."},
+      {27, "QE2", "The amount -300 is not a payment received."},
+      {28, "QE3", "The amount \"\xE2\x88\x92" "300\" is not a number."},
+  };
+  std::vector<std::tuple<int64_t, std::string, std::string>> got;
+  for (const TStatementRowSkip& row : skipped) got.emplace_back(row.line, row.code, row.reason);
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(matched, 10);  // QE4 beside the nine of the statement
+  EXPECT_EQ(unmatched, 2);
+  EXPECT_EQ(dupes, 2);
+  // 29 lines less the header, the blank line and the two repeated headers.
+  EXPECT_EQ(matched + unmatched + static_cast<int64_t>(skipped.size()), 25);
+  EXPECT_EQ(Count("member_receipts WHERE ref_code LIKE 'QE%'"), 1);
+  EXPECT_DOUBLE_EQ(Receipt("QE4", "shares_paid_kes"), 1500.55);
+}
+
+// An imported or assigned payment is dated the day the statement says it was completed, also in
+// the year before; a statement date after today is not believed.
+TEST_F(MpesaTest, PaymentsAreDatedAsTheStatementSays) {
+  tandaro::clock::SetNow(2027, 1, 17, 8, 0, 0);
+  const std::string path = dir_.File("imports/statement.csv");
+  tandaro::paths::CreateFolderChain(dir_.File("imports"));
+  WriteWholeFile(path, "QJ1,2026-12-05 14:30:00,,x,CHM002,500\r\nQJ2,05/12/2026 14:31,,x,nobody,700\r\n"
+                   "QJ3,2027-02-01 09:00,,x,CHM002,100\r\n");
+  int64_t matched = 0, unmatched = 0, dupes = 0;
+  std::string msg;
+  ASSERT_TRUE(db().ImportMpesaCsv(path, matched, unmatched, dupes, msg)) << msg;
+  auto dateOf = [&](const char* code) {
+    auto q = db().Prepare("SELECT created_at, receipt_no FROM member_receipts WHERE ref_code = :c;");
+    q.Bind(":c", code).Open();
+    return q.Eof() ? std::string("none") : q.Text("created_at") + " " + q.Text("receipt_no");
+  };
+  EXPECT_EQ(dateOf("QJ1"), "2026-12-05 08:00:00 CHM-2027-0002");
+  EXPECT_EQ(dateOf("QJ3"), "2027-01-17 08:00:00 CHM-2027-0003");
+  auto parked = db().OpenQuery("SELECT id FROM mpesa_unmatched WHERE ref_code = 'QJ2';");
+  ASSERT_FALSE(parked.Eof());
+  TChamaReceiptRecord r;
+  ASSERT_TRUE(db().AssignUnmatched(parked.Int("id"), m2_, "shares", r, msg)) << msg;
+  EXPECT_EQ(r.created_at, "2026-12-05 08:00:00");
 }
 
 // A line whose posting is refused or fails is parked instead; when it cannot be parked either,

@@ -83,6 +83,8 @@ TEST_F(ReceiptTest, RefusalsInOrderChangeNothing) {
       {member_, "CASH", "", 0, 0, 0, 0, amountMsg},
       {member_, "CASH", "", -5, -1, -100, -2, amountMsg},
       {member_, "CASH", "", 0, 0, 0.009, 0, amountMsg},  // 0.009 is not above 0.009
+      {member_, "CASH", "", 100.555, 0, 0, 0, "Shares (KES): At most 2 decimal places (cents)."},
+      {999, "M-Pesa", "", 0, 0, 10, 0.001, "Fines (KES): At most 2 decimal places (cents)."},
       {member_, "CASH", "", std::nan(""), 0, 0, 0, amountMsg},
       {member_, "CASH", "", HUGE_VAL, 0, 0, 0, amountMsg},
       {999, "M-Pesa", "", 0, 0, 0, 0, amountMsg},  // the amount is checked first
@@ -100,6 +102,43 @@ TEST_F(ReceiptTest, RefusalsInOrderChangeNothing) {
     TChamaReceiptRecord r;
     r.receipt_no = "stale";
     EXPECT_FALSE(Post(c.member, c.mode, c.code, c.sh, c.wf, c.ln, c.fn, r, msg));
+    EXPECT_EQ(msg, c.msg);
+    EXPECT_EQ(r.receipt_no, "");
+    EXPECT_EQ(Dump(), before);
+  }
+}
+
+// A receipt is dated the day the money came, which the treasurer may give: never after today,
+// never before the member joined. Numbers still follow the order of posting.
+TEST_F(ReceiptTest, DatedTheDayTheMoneyCame) {
+  tandaro::clock::SetNow(2026, 3, 1, 9, 0, 0);
+  const int64_t early = AddMember("CHM010", "Early Joiner", 0);
+  tandaro::clock::SetNow(2026, 3, 15, 10, 30, 45);
+  TChamaReceiptRecord r;
+  std::string msg;
+  ASSERT_TRUE(db().PostReceipt(early, "Cash", "", 100, 0, 0, 0, "", r, msg, "", " 2026-03-05 ")) << msg;
+  EXPECT_EQ(r.receipt_no, "CHM-2026-0001");
+  EXPECT_EQ(r.created_at, "2026-03-05 10:30:45");
+  ASSERT_TRUE(db().PostReceipt(early, "Cash", "", 100, 0, 0, 0, "", r, msg, "", "")) << msg;
+  EXPECT_EQ(r.receipt_no, "CHM-2026-0002");
+  EXPECT_EQ(r.created_at, "2026-03-15 10:30:45");
+  ASSERT_TRUE(db().PostReceipt(early, "Cash", "", 100, 0, 0, 0, "", r, msg, "", "2026-03-01")) << msg;
+
+  const struct {
+    const char* date;
+    std::string msg;
+  } refusals[] = {
+      {"2026-03-16", "The date 2026-03-16 is in the future: a payment can be dated today at the "
+                     "latest."},
+      {"2026-02-28", "The date 2026-02-28 is before the member joined on 2026-03-01."},
+      {"2026-02-30", "Please enter the date as yyyy-mm-dd, for example 2026-03-15."},
+      {"yesterday", "Please enter the date as yyyy-mm-dd, for example 2026-03-15."},
+  };
+  for (const auto& c : refusals) {
+    SCOPED_TRACE(c.date);
+    const std::string before = Dump();
+    r.receipt_no = "stale";
+    EXPECT_FALSE(db().PostReceipt(early, "Cash", "", 100, 0, 0, 0, "", r, msg, "", c.date));
     EXPECT_EQ(msg, c.msg);
     EXPECT_EQ(r.receipt_no, "");
     EXPECT_EQ(Dump(), before);
@@ -136,12 +175,12 @@ TEST_F(ReceiptTest, LoanPartSplits) {
   };
   const Case cases[] = {
       {"no active loan: all to shares", false, 0, 500, 0, 0, 500, 0, 0, ""},
-      {"within 0.009 above the balance is exact", true, 0, 100.005, 0, 100.005, 0, 0, 0,
-       "CLEARED"},
+      // (Sub-cent amounts never reach a loan: the ledger takes whole cents only.)
+      {"the whole balance clears the loan", true, 0, 100, 0, 100, 0, 0, 0, "CLEARED"},
       {"overpayment by a cent goes to shares", true, 0, 100.02, 0, 100, 0.02, 0, 0, "CLEARED"},
       {"balance 0.01 left stays active", true, 0, 99.99, 0, 99.99, 0, 0.01, 0, "ACTIVE"},
-      {"balance below a cent becomes 0", true, 0, 99.995, 0, 99.995, 0, 0, 0, "CLEARED"},
-      {"0.009 is neither applied nor moved", true, 0, 0.009, 10, 0, 10, 100, 0, "ACTIVE"},
+      {"a cent above the balance goes to shares", true, 0, 100.01, 0, 100, 0.01, 0, 0, "CLEARED"},
+      {"shares alone leave the loan as it is", true, 0, 0, 10, 0, 10, 100, 0, "ACTIVE"},
       {"interest share", true, 10, 55, 0, 55, 0, 55, 5, "ACTIVE"},
   };
   int n = 0;

@@ -1,3 +1,6 @@
+#include <vector>
+
+#include "ledger/dividend_allocation.h"
 #include "tests/ledger/ledger_fixture.h"
 
 namespace tandaro::test {
@@ -45,15 +48,21 @@ TEST_F(TotalsTest, WorkedExample) {
   EXPECT_EQ(s.memberCount, 2);
   EXPECT_EQ(s.receiptCount, 3);
 
-  ASSERT_TRUE(db().AddMeetingEntry("", 0, "Cause", "Welfare", 99999, "", "", id, msg)) << msg;
+  // A payout 1,000 beyond the kitty: shown as 0, kept signed beside it, and the 1,000 already
+  // paid out is not shared out again.
+  ASSERT_TRUE(db().AddMeetingEntry("", 0, "Cause", "Welfare", 26000, "", "", id, msg)) << msg;
   TChamaSettings st;
   db().LoadSettings(st);
-  for (const auto& [reserve, distributable] : {std::pair{0.0, 30000.0}, std::pair{90.0, 3000.0}}) {
+  for (const auto& [reserve, distributable] : {std::pair{0.0, 29000.0}, std::pair{90.0, 2000.0}}) {
     st.reserve_retain_pct = reserve;
     ASSERT_TRUE(db().SaveSettings(st, msg)) << msg;
     db().GetSummary(s);
-    EXPECT_DOUBLE_EQ(s.totalWelfareKES, 0);  // never below zero
+    EXPECT_DOUBLE_EQ(s.totalWelfareKES, 0);
+    EXPECT_DOUBLE_EQ(s.welfareBalanceKES, -1000);
     EXPECT_NEAR(s.dividendDistributableKES, distributable, 1e-9);
+    TChamaSummary shareOut;
+    db().GetShareOutTotals(shareOut);
+    EXPECT_NEAR(shareOut.dividendDistributableKES, distributable, 1e-9);
   }
 }
 
@@ -86,4 +95,53 @@ TEST_F(TotalsTest, LoansReceiptsAndParkedPayments) {
 }
 
 }  // namespace
+// The share-out is paid in whole cents that add up to the distributable pool exactly: the
+// cents the rounding leaves go to the largest remainders, equal ones in list order.
+TEST(DividendAllocation, CentsAddUpToThePool) {
+  struct Case {
+    const char* label;
+    std::vector<double> holdings;
+    double pool;
+    std::vector<int64_t> cents;
+  };
+  const Case cases[] = {
+      {"three equal holders: the spare cent to the first", {100, 100, 100}, 100, {3334, 3333, 3333}},
+      {"largest remainder wins over list order", {500, 300, 200}, 0.06, {3, 2, 1}},
+      {"exact shares need no spare cents", {600, 300, 100}, 10, {600, 300, 100}},
+      {"a holder of nothing gets nothing", {2, 1, 0}, 0.01, {1, 0, 0}},
+      {"two spare cents over seven holders", {1, 1, 1, 1, 1, 1, 1}, 0.09, {2, 2, 1, 1, 1, 1, 1}},
+      {"no shares: no payouts", {0, 0}, 50, {0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    double total = 0;
+    for (double h : c.holdings) total += h;
+    EXPECT_EQ(tandaro::ledger::AllocateDividendCents(c.holdings, total, c.pool), c.cents);
+  }
+}
+
+TEST_F(TotalsTest, PayoutsOfAThousandMembersAddUpToTheDistributablePool) {
+  int64_t first = 0;
+  for (int i = 0; i < 1000; ++i) {
+    const int64_t id = AddMember("M" + std::to_string(i), "Member", 1000 + (i * 7919) % 3001);
+    if (i == 0) first = id;
+  }
+  int64_t entryId = 0;
+  std::string msg;
+  ASSERT_TRUE(db().AddMeetingEntry("", first, "", "Late", 11111.11, "Paid", "", entryId, msg))
+      << msg;
+  TChamaSummary s;
+  db().GetShareOutTotals(s);
+  TMemberAmounts payouts;
+  db().AllocateDividends(s, payouts);
+  int64_t cents = 0;
+  for (TRowCursor row = db().MembersByShares(); !row.Eof(); row.Next()) {
+    const double payout = payouts.Get(row.Int("id"));
+    EXPECT_NEAR(payout, s.ShareWeightPct(row.Float("shares_kes")) / 100 * s.dividendDistributableKES,
+                0.01);
+    cents += std::llround(payout * 100);
+  }
+  EXPECT_EQ(cents, std::llround(s.dividendDistributableKES * 100));
+}
+
 }  // namespace tandaro::test

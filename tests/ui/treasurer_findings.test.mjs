@@ -201,6 +201,17 @@ describe("mistakes caught before they are posted", () => {
     assert.match(await card.innerText(), /Overdrawn by KES 400\.00/);
     assert.match(await card.getAttribute("class"), /\bbad\b/);
     assert.match(await page.locator("#chart-funds").innerText(), /Overdrawn by KES 400\.00/);
+    // The books carry the shortfall too: the state beside its floored total, the distributable
+    // dividend less what the kitty has already paid, and the printed sign-off.
+    assert.equal((await apiState(ledger.url)).kpis.welfareBalanceKES, -400);
+    assert.match(await page.locator("#kpis .kpi", { hasText: "Distributable dividend" }).innerText(), /and the welfare overdraft/);
+    await go(page, "reports");
+    await page.locator("#rep-kind").selectOption("summary");
+    await page.locator("#report-form button[type=submit]").click();
+    const paper = page.locator("#report-doc");
+    await paper.getByText("WELFARE KITTY OVERDRAWN").waitFor();
+    await paper.getByText(/\(OVERDRAWN\)$/).waitFor();
+    await paper.getByText("KES -400.00").first().waitFor();
 
     // Any further payout from an overdrawn kitty is questioned too.
     await go(page, "meetings");

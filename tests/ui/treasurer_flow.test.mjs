@@ -204,12 +204,12 @@ describe("a treasurer runs the group's books in the browser", () => {
       await msg("#mpesa-form").filter({ hasText: "Imported march.csv." }).waitFor();
       return page.locator("#mpesa-result .kpi").evaluateAll(tiles => tiles.map(t => t.querySelector(".k").textContent + ": " + t.querySelector(".v").textContent).join(", "));
     };
-    assert.equal(await upload(), "Matched and posted: 1, Parked for you: 1, Skipped (already seen): 0");
+    assert.equal(await upload(), "Rows read: 2, Matched and posted: 1, Parked for you: 1, Skipped (already seen): 0, Refused (not a payment): 0");
     const parked = page.locator("#parked-table tbody tr");
     assert.equal(await parked.count(), 1);
     assert.match(await parked.innerText(), /QK2BBB0002[\s\S]*JANE STRANGER[\s\S]*XYZ999\s+800\.00/);
     assert.equal(await page.locator("#nav-unmatched").innerText(), "1");
-    assert.equal(await upload(), "Matched and posted: 0, Parked for you: 0, Skipped (already seen): 2");
+    assert.equal(await upload(), "Rows read: 2, Matched and posted: 0, Parked for you: 0, Skipped (already seen): 2, Refused (not a payment): 0");
 
     await page.getByRole("button", { name: "Assign…" }).click();
     const assign = page.locator("#assign-form");

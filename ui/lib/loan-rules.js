@@ -24,6 +24,12 @@ export function loanGuidance({ borrower: b, g1, g2, principal: P, rate, months, 
   if (P > S + SLACK && !g1) line("bad", "A first guarantor is required", kes(P - S));
   line(P > backing + SLACK ? "bad" : "ok", `Combined backing (borrower${g1 ? " + " + g1.fullName : ""}${g2 && g1 ? " + " + g2.fullName : ""})${P > backing + SLACK ? "; less than the principal" : ""}`, kes(backing));
   if (g2 && !g1) line("info", "The second guarantor counts only with a first guarantor", "");
+  // A guarantor's shares back only what they have not pledged on other active loans.
+  if (P > S + SLACK && g1) {
+    const gs = [g1, g2].filter(Boolean), free = gs.reduce((t, g) => t + g.freeCoverKES, 0), need = P - S;
+    for (const g of gs) line("info", `${g.fullName}: free cover (${kes(g.pledgedKES)} of ${kes(g.sharesKES)} pledged on other loans)`, kes(g.freeCoverKES));
+    line(need > free + SLACK ? "bad" : "ok", `Guarantors' free cover${need > free + SLACK ? "; less than the " + kes(need) + " to guarantee" : " takes the " + kes(need) + " to guarantee"}`, kes(free));
+  }
   line("info", `Flat interest: ${months} month${months === 1 ? "" : "s"} × ${rate}% of the principal`, kes(interest));
   line("info", "Total repayable", kes(P + interest));
   line("info", "About per month", kes((P + interest) / months));

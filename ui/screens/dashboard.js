@@ -33,11 +33,11 @@ function kpiCards(state) {
 function moneyCards(k, s, kit) {
   return [
     [word("sharesLabel"), amount(k.totalSharesKES)],
-    [word("welfareLabel"), kit.overdrawn ? figure(kittyText(kit), "Overdrawn " + kesShort(-kit.balance)) : amount(kit.balance), kit.overdrawn ? "payouts exceed what was paid in" : kit.unsure ? "older payouts may have overdrawn it" : "", kit.overdrawn ? "bad" : ""],
+    [word("welfareLabel"), kit.overdrawn ? figure(kittyText(kit), "Overdrawn " + kesShort(-kit.balance)) : amount(kit.balance), kit.overdrawn ? "payouts exceed what was paid in" : "", kit.overdrawn ? "bad" : ""],
     [word("fineLabel"), amount(k.totalFinesKES)],
     ["Loan interest earned", amount(k.totalLoanInterestEarnedKES)],
     ["Dividend pool (gross)", amount(k.dividendPoolGrossKES)],
-    ["Distributable dividend", amount(k.dividendDistributableKES), `after ${s.reserveRetainPct}% reserve`],
+    ["Distributable dividend", amount(k.dividendDistributableKES), `after ${s.reserveRetainPct}% reserve${kit.overdrawn ? " and the welfare overdraft" : ""}`],
     ["Loans out (principal)", amount(k.activeLoanPrincipalOutKES)],
     ["Loan balance due", amount(k.activeLoanBalanceDueKES)],
     ["Money received", amount(k.totalCashAndMpesaInKES), `M-Pesa ${kes(k.mpesaInKES)}`],

@@ -135,7 +135,7 @@ export default {
     if (amount <= kit.balance + 0.005) return true;
     const fund = word("welfareLabel");
     return confirmDialog(`Pay out more than the ${fund} holds?`,
-      `The ${fund} ${kit.overdrawn ? "is already o" + kittyText(kit).slice(1) : "holds " + kittyText(kit)}. Paying ${kes(amount)} leaves it overdrawn by ${kit.atLeast || kit.unsure ? "at least " : ""}${kes(amount - kit.balance)}.`, "Record the payout");
+      `The ${fund} ${kit.overdrawn ? "is already o" + kittyText(kit).slice(1) : "holds " + kittyText(kit)}. Paying ${kes(amount)} leaves it overdrawn by ${kes(amount - kit.balance)}.`, "Record the payout");
   },
   render(state) {
     $("#f-kitty").textContent = kittyText(kitty(state));

@@ -17,7 +17,9 @@ const shownOr = (value, format) => (value === undefined ? "—" : format(value))
 
 const COLUMNS = [
   { key: "memberNo", label: "No." },
-  { key: "fullName", label: "Name", html: m => html`<strong>${m.fullName}</strong>` },
+  // A guarantor's cover shows under the name (it wraps there, keeping the register's width):
+  // what they have pledged on active loans and what is still free to back another.
+  { key: "fullName", label: "Name", html: m => html`<strong>${m.fullName}</strong>${m.pledgedKES > 0.004 ? html`<br><small class="cover">Pledged as guarantor ${money(m.pledgedKES)} · free cover ${money(m.freeCoverKES)}</small>` : ""}` },
   { key: "phoneNo", label: "Phone", nowrap: true, html: m => phoneText(m.phoneNo) },
   { key: "sharesKES", label: () => word("sharesLabel"), num: true, html: m => money(m.sharesKES) },
   { key: "welfareKES", label: () => word("welfareLabel"), num: true, html: m => money(m.welfareKES) },
@@ -78,6 +80,11 @@ export default {
     const f = form.elements;
     const nums = readNumbers(form);
     if (!nums) return;
+    // One person is one member: the ledger refuses a national ID another member has.
+    const nid = f.nationalId.value.trim().toUpperCase();
+    const holder = nid && state.members.find(m => m.nationalId.trim().toUpperCase() === nid && m.id !== this.editing);
+    if (holder) { fieldMsg(f.nationalId, `National ID ${holder.nationalId} is already registered to ${holder.fullName} (${holder.memberNo}).`); f.nationalId.focus(); return; }
+    fieldMsg(f.nationalId, "");
     const phone = await this.confirmPhone(f.phoneNo);
     if (phone === null) return;
     const body = { memberNo: f.memberNo.value, fullName: f.fullName.value, nationalId: f.nationalId.value, phoneNo: phone, nextOfKin: f.nextOfKin.value };
@@ -105,7 +112,8 @@ export default {
     if (read.foreign && !await confirmDialog("A number outside Kenya?", `+${read.phone} is not a Kenyan mobile number. M-Pesa statements show Kenyan numbers, so payments from this member may not be matched.`, "Keep this number")) { input.focus(); return null; }
     const other = read.phone && state.members.find(m => m.phoneNo === read.phone && m.id !== this.editing);
     if (other && !await confirmDialog("Phone already in the register", `${other._label} already has ${phoneText(read.phone)}. M-Pesa payments from this phone would be matched to only one of them.`, "Save anyway")) { input.focus(); return null; }
-    return read.phone;
+    // A number outside Kenya goes with its + so that the ledger reads it as international.
+    return read.foreign ? "+" + read.phone : read.phone;
   },
   startEdit(id) {
     const m = membersById.get(id); if (!m) return;

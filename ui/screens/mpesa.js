@@ -57,6 +57,7 @@ export default {
             ${submitBar("upload", "Import statement")}
           </form>
           <div class="stats" id="mpesa-result" hidden></div>
+          <div id="mpesa-skipped" hidden></div>
         </div>
         <div class="card">
           <h3><i class="fa fa-file-csv" aria-hidden="true"></i>Statement template</h3>
@@ -114,12 +115,22 @@ export default {
     if (!answer.ok) { formMsg(form, answer.error); return; }
     const d = answer.data;
     const box = $("#mpesa-result");
-    const tiles = [["Matched and posted", d.matchedCount], ["Parked for you", d.unmatchedCount], ["Skipped (already seen)", d.skippedDupes]];
+    const tiles = [["Rows read", d.rowsRead], ["Matched and posted", d.matchedCount], ["Parked for you", d.unmatchedCount],
+      ["Skipped (already seen)", d.skippedDupes], ["Refused (not a payment)", d.refusedCount]];
     setHtml(box, html`${tiles.map(([k, v]) => html`<div class="kpi"><div class="k">${k}</div><div class="v">${v}</div></div>`)}`);
     box.hidden = false;
+    this.showSkipped(d.skippedRows);
     form.reset();
     await refresh();
     formMsg(form, `Imported ${file.name}.`, "ok");
+  },
+  // Every row the import did not store, by its line in the file, so none goes unexplained.
+  showSkipped(rows) {
+    const list = $("#mpesa-skipped");
+    list.hidden = !rows.length;
+    setHtml(list, rows.length ? html`<h4>Rows not stored</h4><table class="data"><caption class="sr-only">Statement rows not stored</caption>
+      <thead><tr><th scope="col">Line</th><th scope="col">Code</th><th scope="col">Why</th></tr></thead>
+      <tbody>${rows.map(r => html`<tr><td class="num">${r.line}</td><td>${r.code}</td><td>${r.reason}</td></tr>`)}</tbody></table>` : html``);
   },
   startAssign(id) {
     const u = state.unmatchedMpesa.find(x => x.id === id); if (!u) return;

@@ -4,7 +4,7 @@ import { $ } from "../lib/dom.js";
 import { html, icon } from "../lib/html.js";
 import { money, kes } from "../lib/money.js";
 import { apiGet, apiPost, listSource } from "../lib/api.js";
-import { formMsg, onSubmit, submitBar } from "../lib/forms.js";
+import { formMsg, onSubmit, submitBar, todayText } from "../lib/forms.js";
 import { readNumbers, numberOf } from "../lib/numbers.js";
 import { confirmDialog } from "../lib/dialog.js";
 import { confirmAmount } from "../lib/unusual.js";
@@ -79,6 +79,7 @@ export default {
             <div class="field"><label for="r-wf"><span data-word="welfareLabel">Welfare</span> (KES)</label><input id="r-wf" name="welfareKES" autocomplete="off" inputmode="decimal"></div>
             <div class="field"><label for="r-ln">Loan repayment (KES)</label><input id="r-ln" name="loanRepayKES" autocomplete="off" inputmode="decimal"><small id="r-loan-info">Pick a member to see the loan balance.</small></div>
             <div class="field"><label for="r-fn"><span data-word="fineLabel">Fines</span> (KES)</label><input id="r-fn" name="finesKES" autocomplete="off" inputmode="decimal"></div>
+            <div class="field"><label for="r-date">Date received</label><input id="r-date" name="receiptDate" type="date" aria-describedby="r-date-hint"><small id="r-date-hint">The day the money came; today unless it came earlier.</small></div>
             <div class="field wide"><label for="r-notes">Notes</label><input id="r-notes" name="notes" autocomplete="off"></div>
           </div>
           <div class="total-line" id="r-total" aria-live="polite">Total received: KES 0.00</div>
@@ -99,6 +100,7 @@ export default {
     if (kept && [...mode.options].some(o => o.value === kept)) mode.value = kept;
     mode.addEventListener("change", () => { sessionStorage.setItem(MODE_KEY, mode.value); this.showMode(); });
     this.showMode();
+    this.resetDate();
     onSubmit(form, () => this.post(form));
     this.table = new DataTable($("#receipt-table"), { pageSize: 25, caption: "Receipt book", empty: "No receipts posted yet.", columns: COLUMNS, source: listSource("receipts"),
       rowClass: r => isCorrected(r) ? "corrected" : "" });
@@ -118,13 +120,13 @@ export default {
     const total = AMOUNT_INPUTS.reduce((s, id) => s + (nums[$("#" + id).name] ?? 0), 0);
     if (!await confirmAmount(total, "receipt")) return;
     const body = { memberId: this.member.value, paymentMode: f.paymentMode.value, refCode, sharesKES: nums.sharesKES ?? 0,
-      welfareKES: nums.welfareKES ?? 0, loanRepayKES: nums.loanRepayKES ?? 0, finesKES: nums.finesKES ?? 0, notes: f.notes.value };
+      welfareKES: nums.welfareKES ?? 0, loanRepayKES: nums.loanRepayKES ?? 0, finesKES: nums.finesKES ?? 0, notes: f.notes.value, receiptDate: f.receiptDate.value };
     const answer = await apiPost("/api/receipt", body);
     if (!answer.ok) { formMsg(form, answer.error); return; }
     this.open(answer.data);
     offerReceiptMessage($("#receipt-doc"), { receiptNo: answer.data.receiptNo, totalKES: total, member: membersById.get(body.memberId), groupName: state.settings.groupName });
     const mode = f.paymentMode.value;
-    form.reset(); f.paymentMode.value = mode; this.member.clear(); this.total(); this.showMode();
+    form.reset(); f.paymentMode.value = mode; this.member.clear(); this.total(); this.showMode(); this.resetDate();
     await refresh();
     formMsg(form, `Receipt ${answer.data.receiptNo} posted.`, "ok");
     // The next member's payment starts at the picker.
@@ -152,6 +154,11 @@ export default {
     formMsg(lookup, `Receipt ${receiptNo} reversed by ${answer.data.receiptNo}.`, "ok");
     $("#receipt-doc-card").scrollIntoView({ block: "start" });
     button.blur();
+  },
+  // The date received starts at today, the latest a payment can be dated.
+  resetDate() {
+    const date = $("#r-date");
+    date.value = date.max = todayText();
   },
   // A cash payment has no confirmation code: the field is emptied and shut, so a code typed
   // before switching to cash is never stored (it would lock the code against its real payment).

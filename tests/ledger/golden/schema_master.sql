@@ -9,3 +9,5 @@ CREATE TABLE meeting_fines (  id INTEGER PRIMARY KEY AUTOINCREMENT,  meeting_dat
 CREATE TABLE corrections (  id INTEGER PRIMARY KEY AUTOINCREMENT,  kind TEXT NOT NULL,  original_ref TEXT NOT NULL,  correcting_ref TEXT NOT NULL DEFAULT '',  reason TEXT NOT NULL,  made_by TEXT NOT NULL,  made_at TEXT NOT NULL,  released_code TEXT NOT NULL DEFAULT '',  UNIQUE (kind, original_ref))
 CREATE INDEX idx_corrections_correcting ON corrections(kind, correcting_ref)
 CREATE INDEX idx_corrections_code ON corrections(released_code) WHERE released_code <> ''
+CREATE TABLE loan_guarantees (  id INTEGER PRIMARY KEY AUTOINCREMENT,  loan_id INTEGER NOT NULL REFERENCES loans(id),  guarantor_id INTEGER NOT NULL REFERENCES members(id),  pledged_kes REAL NOT NULL,  UNIQUE (loan_id, guarantor_id))
+CREATE INDEX idx_loan_guarantees_guarantor ON loan_guarantees(guarantor_id)
