@@ -24,6 +24,13 @@ const char* const kSchema[] = {
     "CREATE TABLE IF NOT EXISTS corrections (  id INTEGER PRIMARY KEY AUTOINCREMENT,  kind TEXT NOT NULL,  original_ref TEXT NOT NULL,  correcting_ref TEXT NOT NULL DEFAULT '',  reason TEXT NOT NULL,  made_by TEXT NOT NULL,  made_at TEXT NOT NULL,  released_code TEXT NOT NULL DEFAULT '',  UNIQUE (kind, original_ref));",
     "CREATE INDEX IF NOT EXISTS idx_corrections_correcting ON corrections(kind, correcting_ref);",
     "CREATE INDEX IF NOT EXISTS idx_corrections_code ON corrections(released_code) WHERE released_code <> '';",
+    // When each meeting entry was typed in (its meeting_date is the meeting's), so that the same
+    // entry typed twice within minutes can be caught. Entries from before this table have no row.
+    "CREATE TABLE IF NOT EXISTS meeting_entry_times (  entry_id INTEGER PRIMARY KEY REFERENCES meeting_fines(id),  recorded_at TEXT NOT NULL);",
+    // The receipt that paid an unpaid fine. A fine is paid while such a receipt stands; reversing
+    // the receipt leaves the fine unpaid again, so an entry may have several rows over time.
+    "CREATE TABLE IF NOT EXISTS fine_payments (  id INTEGER PRIMARY KEY AUTOINCREMENT,  entry_id INTEGER NOT NULL REFERENCES meeting_fines(id),  receipt_no TEXT NOT NULL UNIQUE REFERENCES member_receipts(receipt_no),  paid_at TEXT NOT NULL);",
+    "CREATE INDEX IF NOT EXISTS idx_fine_payments_entry ON fine_payments(entry_id);",
 };
 
 const char* const kPragmas =

@@ -9,3 +9,6 @@ CREATE TABLE meeting_fines (  id INTEGER PRIMARY KEY AUTOINCREMENT,  meeting_dat
 CREATE TABLE corrections (  id INTEGER PRIMARY KEY AUTOINCREMENT,  kind TEXT NOT NULL,  original_ref TEXT NOT NULL,  correcting_ref TEXT NOT NULL DEFAULT '',  reason TEXT NOT NULL,  made_by TEXT NOT NULL,  made_at TEXT NOT NULL,  released_code TEXT NOT NULL DEFAULT '',  UNIQUE (kind, original_ref))
 CREATE INDEX idx_corrections_correcting ON corrections(kind, correcting_ref)
 CREATE INDEX idx_corrections_code ON corrections(released_code) WHERE released_code <> ''
+CREATE TABLE meeting_entry_times (  entry_id INTEGER PRIMARY KEY REFERENCES meeting_fines(id),  recorded_at TEXT NOT NULL)
+CREATE TABLE fine_payments (  id INTEGER PRIMARY KEY AUTOINCREMENT,  entry_id INTEGER NOT NULL REFERENCES meeting_fines(id),  receipt_no TEXT NOT NULL UNIQUE REFERENCES member_receipts(receipt_no),  paid_at TEXT NOT NULL)
+CREATE INDEX idx_fine_payments_entry ON fine_payments(entry_id)
