@@ -59,6 +59,11 @@ describe("after the meeting", () => {
     const { kpis, recentReceipts } = await apiState(ledger.url);
     assert.equal(recentReceipts[0].finesPaidKES, 150);
     assert.equal(kpis.totalFinesKES, 550);
+    for (const [size, name] of [[DESKTOP, "desktop"], [PHONE, "phone"]]) {
+      await page.setViewportSize(size);
+      await screenshot(page, `meeting-paid-fine-${name}`);
+    }
+    await page.setViewportSize(DESKTOP);
   });
 
   it("refuses a member's second turn in a cycle and cancels a turn not yet paid", async () => {
