@@ -1,5 +1,5 @@
 // Endpoints that correct the books: reversing a receipt, cancelling a loan, reversing a meeting
-// entry. The correction is recorded against the signed-in staff member when there is one.
+// entry, cancelling a merry-go-round turn. The correction is recorded against the signed-in staff member when there is one.
 #include "api/endpoint_support.h"
 #include "api/uapi.h"
 #include "ledger/udb.h"
@@ -37,4 +37,14 @@ void TChamaApiThread::HandleMeetingReverse(const THttpRequest& request, THttpRes
                                request.staffName, newId, msg))
     return Refuse(msg, response);
   SendOkWithId("id", newId, response);
+}
+
+void TChamaApiThread::HandleMerryCancel(const THttpRequest& request, THttpResponse& response) {
+  auto body = RequireObject(request, response);
+  if (!body) return;
+  std::string msg;
+  const int64_t id = IntMember(*body, "id");
+  if (!db_.CancelMgrTurn(id, TextMember(*body, "reason"), request.staffName, msg))
+    return Refuse(msg, response);
+  SendOkWithId("id", id, response);
 }

@@ -4,6 +4,7 @@
 #include "http/request_members.h"
 #include "api/uapi.h"
 #include "base/text_util.h"
+#include "ledger/money_text.h"
 #include "ledger/udb.h"
 #include "platform/paths.h"
 
@@ -108,19 +109,49 @@ void TChamaApiThread::HandleMerryRound(const THttpRequest& request, THttpRespons
   SendOkWithId("id", newId, response);
 }
 
+// An entry identical to one typed minutes ago (member, kind, amount) is recorded only when the
+// request says the treasurer confirmed it: the refusal names the earlier entry as repeatOf, so
+// the page can ask.
 void TChamaApiThread::HandleMeetingFine(const THttpRequest& request, THttpResponse& response) {
   auto body = RequireObject(request, response);
   if (!body) return;
   const TJson& b = *body;
+  const int64_t memberId = IntMember(b, "memberId", IntMember(b, "member_id"));
+  const std::string memberName = TextMember(b, "memberName", TextMember(b, "member_name"));
+  const std::string kind = TextMember(b, "entryKind", TextMember(b, "entry_kind", "Late Arrival Fine"));
+  const double amount = NumberMember(b, "amountKES", NumberMember(b, "amount_kes"));
+  if (!BoolMember(b, "confirmRepeat")) {
+    if (const int64_t earlier = db_.RecentSameMeetingEntry(memberId, memberName, kind, amount)) {
+      TJsonWriter out;
+      out.BeginObject()
+          .Member("ok", false)
+          .Member("error", "The same entry (" + tandaro::text::Trim(kind) + ", " +
+                               FormatKES(amount) + ") was recorded for this member in the last "
+                               "ten minutes, as entry " + std::to_string(earlier) +
+                               ". Confirm to record it a second time.")
+          .Member("repeatOf", earlier)
+          .EndObject();
+      return SendJson(out.Take(), 400, response);
+    }
+  }
   int64_t newId = 0;
   std::string msg;
-  if (!db_.AddMeetingEntry(
-          TextMember(b, "meetingDate", TextMember(b, "meeting_date")),
-          IntMember(b, "memberId", IntMember(b, "member_id")),
-          TextMember(b, "memberName", TextMember(b, "member_name")),
-          TextMember(b, "entryKind", TextMember(b, "entry_kind", "Late Arrival Fine")),
-          NumberMember(b, "amountKES", NumberMember(b, "amount_kes")), TextMember(b, "status"),
-          TextMember(b, "notes", TextMember(b, "note")), newId, msg, request.staffName))
+  if (!db_.AddMeetingEntry(TextMember(b, "meetingDate", TextMember(b, "meeting_date")), memberId,
+                           memberName, kind, amount, TextMember(b, "status"),
+                           TextMember(b, "notes", TextMember(b, "note")), newId, msg,
+                           request.staffName))
     return Refuse(msg, response);
   SendOkWithId("id", newId, response);
+}
+
+void TChamaApiThread::HandleMeetingPay(const THttpRequest& request, THttpResponse& response) {
+  auto body = RequireObject(request, response);
+  if (!body) return;
+  TChamaReceiptRecord receipt;
+  std::string msg;
+  if (!db_.PayMeetingFine(IntMember(*body, "id"), TextMember(*body, "paymentMode", "Cash"),
+                          TextMember(*body, "refCode"), receipt, msg,
+                          request.staffName))
+    return Refuse(msg, response);
+  SendReceiptDocuments(receipt, response);
 }

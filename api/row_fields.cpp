@@ -75,6 +75,7 @@ const Field kMeetingFineFieldsTable[] = {
     {"reversalOf", "reversal_of", Kind::kTextIfSet},
     {"reversedBy", "reversed_by", Kind::kTextIfSet},
     {"reversedReason", "reversed_reason", Kind::kTextIfSet},
+    {"paidBy", "paid_by", Kind::kTextIfSet},
 };
 
 void WriteField(TJsonWriter& out, const TRowCursor& row, const Field& field) {

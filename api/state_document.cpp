@@ -130,7 +130,7 @@ std::string TChamaApiThread::BuildStateJson(const TCallerRights& may) {
 
   WriteMembers(out, db_, k, settings, may);
   WriteList(out, "loans",
-            db_.LoanBook(kNoGuarantorLabel, TChamaDB::GuarantorNames::kBoth, kLoanRows),
+            db_.LoanBook(kNoGuarantorLabel, kLoanRows),
             kLoanFields);
   WriteList(out, "recentReceipts", db_.RecentReceipts(kReceiptRows), kReceiptFields);
   WriteList(out, "unmatchedMpesa", db_.OpenUnmatchedMpesa(), kUnmatchedFields);

@@ -90,10 +90,12 @@ class TChamaApiThread {
   void HandleTemplate(const THttpRequest& request, THttpResponse& response);
   void HandleMerryRound(const THttpRequest& request, THttpResponse& response);
   void HandleMeetingFine(const THttpRequest& request, THttpResponse& response);
+  void HandleMeetingPay(const THttpRequest& request, THttpResponse& response);
   // Corrections (correction_routes.cpp).
   void HandleReceiptReverse(const THttpRequest& request, THttpResponse& response);
   void HandleLoanCancel(const THttpRequest& request, THttpResponse& response);
   void HandleMeetingReverse(const THttpRequest& request, THttpResponse& response);
+  void HandleMerryCancel(const THttpRequest& request, THttpResponse& response);
   // Reports.
   void HandleReportPreview(const THttpRequest& request, THttpResponse& response);
   void HandleExportReports(const THttpRequest& request, THttpResponse& response);

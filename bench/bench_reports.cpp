@@ -128,9 +128,10 @@ const RawQuery kDividendList = {"SELECT * FROM members ORDER BY shares_kes DESC,
                                 {"member_no", "full_name", "shares_kes"}};
 const RawQuery kLoanList = {
     "SELECT l.*, m.member_no, m.full_name,  COALESCE((SELECT full_name FROM members g1 WHERE "
-    "g1.id = l.guarantor1_id), 'Self') AS g1_nm FROM loans l JOIN members m ON m.id = "
+    "g1.id = l.guarantor1_id), 'Self') AS g1_nm, COALESCE((SELECT full_name FROM members g2 "
+    "WHERE g2.id = l.guarantor2_id), '') AS g2_nm FROM loans l JOIN members m ON m.id = "
     "l.member_id ORDER BY l.id DESC;",
-    {"loan_no", "full_name", "member_no", "g1_nm", "principal_kes", "interest_kes",
+    {"loan_no", "full_name", "member_no", "g1_nm", "g2_nm", "principal_kes", "interest_kes",
      "amount_repaid_kes", "balance_due_kes", "status"}};
 
 class RawRunner {

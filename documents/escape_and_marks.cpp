@@ -81,7 +81,7 @@ double ArcStep(size_t count, float spread, double cap) {
 }  // namespace
 
 std::string TReceiptFormatter::StampSvg(const TChamaSettings& settings, const std::string& dateText,
-                                        const std::string& word) {
+                                        const std::string& word, const std::string& heading) {
   const std::string colour = HtmlEscape(BrandColor(settings));
   std::string stampWord = UpperAscii(Trim(word));
   if (stampWord.empty()) stampWord = "RECEIVED";
@@ -130,13 +130,15 @@ std::string TReceiptFormatter::StampSvg(const TChamaSettings& settings, const st
       "<line x1=\"45\" y1=\"63\" x2=\"105\" y2=\"63\" stroke=\"%s\" stroke-width=\"0.9\" "
       "stroke-opacity=\"0.5\"/>"
       "<text x=\"75\" y=\"74\" text-anchor=\"middle\" font-family=\"sans-serif\" "
-      "font-size=\"10.5\" font-weight=\"900\" letter-spacing=\"0.6\" fill=\"%s\">OFFICIAL</text>"
+      "font-size=\"%s\" font-weight=\"900\" letter-spacing=\"0.6\" fill=\"%s\">%s</text>"
       "<text x=\"75\" y=\"86\" text-anchor=\"middle\" font-family=\"sans-serif\" "
       "font-size=\"8.8\" font-weight=\"800\" letter-spacing=\"0.9\" fill=\"%s\">%s</text>"
       "<line x1=\"45\" y1=\"91\" x2=\"105\" y2=\"91\" stroke=\"%s\" stroke-width=\"0.9\" "
       "stroke-opacity=\"0.5\"/></g></svg>",
-      {colour, colour, colour, colour, arcs, colour, colour, colour, HtmlEscape(stampWord),
-       colour});
+      {colour, colour, colour, colour, arcs, colour,
+       // Eight letters fill the inner ring at the usual size.
+       CharCount(heading) > 8 ? "8.2" : "10.5", colour, HtmlEscape(heading), colour,
+       HtmlEscape(stampWord), colour});
 }
 
 std::string TReceiptFormatter::BarcodeSvg(const std::string& code) {

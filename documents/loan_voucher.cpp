@@ -1,4 +1,7 @@
 // The loan and guarantor voucher that the borrower, the guarantors and the officials sign.
+#include <cmath>
+#include <cstdio>
+
 #include "documents/doc_text.h"
 #include "documents/ureceipt.h"
 #include "ledger/money_text.h"
@@ -78,6 +81,8 @@ const char* const kVoucher =
     "padding:10px 14px;font-size:12px;margin-bottom:16px\">"
     "<strong>Purpose / Committee Minute:</strong> %s &middot; "
     "<strong>Principal in Words:</strong> <em>%s</em></div>"
+    // Repayment schedule and the borrower's and guarantors' signatures
+    "%s%s"
     // Signatures and stamp
     "<div style=\"display:grid;grid-template-columns:1fr 1fr 1fr auto;gap:16px;"
     "align-items:end;border-top:1px dashed #cbd5e1;padding-top:14px\">"
@@ -89,6 +94,87 @@ const char* const kVoucher =
     "\"></div><div style=\"font-size:11.5px;font-weight:800;margin-top:5px\">%s</div></div>"
     "%s</div>"
     "</div>";
+
+// The first guarantor's text when the loan has none.
+const char* const kNoGuarantor = "Self-Guaranteed";
+
+#define SCHED_CELL "padding:6px 10px;border-top:1px solid #e2e8f0"
+const char* const kScheduleHead =
+    "<div class=\"jr-table-wrap\" style=\"width:100%;margin-bottom:16px\">"
+    "<div style=\"font-size:10.5px;font-weight:800;letter-spacing:0.6px;color:#64748b;"
+    "margin-bottom:6px\">REPAYMENT SCHEDULE</div>"
+    "<table style=\"width:100%;border-collapse:collapse;border:1px solid #cbd5e1;"
+    "font-size:12px\"><thead><tr style=\"background:#f1f5f9\">"
+    "<th style=\"text-align:left;padding:7px 10px\">INSTALMENT</th>"
+    "<th style=\"text-align:left;padding:7px 10px\">DUE BY</th>"
+    "<th style=\"text-align:right;padding:7px 10px\">AMOUNT</th>"
+    "<th style=\"text-align:right;padding:7px 10px\">BALANCE AFTER</th>"
+    "</tr></thead><tbody>";
+const char* const kScheduleRow =
+    "<tr><td style=\"" SCHED_CELL "\">%s of %s</td><td style=\"" SCHED_CELL "\">%s</td>"
+    "<td style=\"" SCHED_CELL ";text-align:right;font-family:monospace;white-space:nowrap\">"
+    "KES %s</td><td style=\"" SCHED_CELL ";text-align:right;font-family:monospace;"
+    "white-space:nowrap\">KES %s</td></tr>";
+#undef SCHED_CELL
+
+const char* const kPartySignature =
+    "<div style=\"text-align:center\"><div style=\"height:32px;border-bottom:1.5px solid "
+    "#334155\"></div><div style=\"font-size:11.5px;font-weight:800;margin-top:5px\">%s</div>"
+    "<div style=\"font-size:10.5px;color:#64748b;margin-top:2px\">%s &middot; Date: ____</div>"
+    "</div>";
+
+// The stamp's date "yyyy-mm-dd…" moved on by `months` calendar months, the day kept where the
+// month has it and otherwise the month's last day; "" when the stamp is no date.
+std::string MonthsLater(const std::string& stamp, int64_t months) {
+  int y = 0, m = 0, d = 0;
+  if (stamp.size() < 10 || std::sscanf(stamp.c_str(), "%4d-%2d-%2d", &y, &m, &d) != 3 || m < 1 ||
+      m > 12 || d < 1)
+    return "";
+  const int64_t index = static_cast<int64_t>(y) * 12 + (m - 1) + months;
+  y = static_cast<int>(index / 12);
+  m = static_cast<int>(index % 12) + 1;
+  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+  const int last = m == 2 && leap ? 29 : kDays[m - 1];
+  char out[16];
+  std::snprintf(out, sizeof out, "%04d-%02d-%02d", y, m, d < last ? d : last);
+  return out;
+}
+
+// Equal monthly instalments of the total repayable, due a month apart from the issue date; the
+// last takes the cents left over, so the instalments add up to the total exactly.
+std::string ScheduleHtml(const TLoanRecord& loan) {
+  const int64_t months = loan.months_term < 1 ? 1 : loan.months_term;
+  const int64_t totalCents = static_cast<int64_t>(std::llround(loan.total_repayable_kes * 100));
+  const int64_t each = totalCents / months;
+  std::string out = kScheduleHead;
+  int64_t left = totalCents;
+  for (int64_t k = 1; k <= months; ++k) {
+    const int64_t due = k == months ? left : each;
+    left -= due;
+    Fill(out, kScheduleRow,
+         {std::to_string(k), std::to_string(months), MonthsLater(loan.issued_at, k),
+          Money(static_cast<double>(due) / 100), Money(static_cast<double>(left) / 100)});
+  }
+  out += "</tbody></table></div>";
+  return out;
+}
+
+// A signature line for the borrower and for each guarantor, named.
+std::string PartySignaturesHtml(const TLoanRecord& loan, const TChamaSettings& s) {
+  std::string cells;
+  int count = 1;
+  Fill(cells, kPartySignature,
+       {TReceiptFormatter::HtmlEscape(loan.full_name + " (" + loan.member_no + ")"),
+        "Borrowing " + TReceiptFormatter::HtmlEscape(s.member_singular)});
+  for (const std::string& g : {loan.g1_nm, loan.g2_nm}) {
+    if (Trim(g).empty() || g == kNoGuarantor) continue;
+    Fill(cells, kPartySignature, {TReceiptFormatter::HtmlEscape(g), "Guarantor"});
+    ++count;
+  }
+  return "<div style=\"display:grid;grid-template-columns:repeat(" + std::to_string(count) +
+         ",1fr);gap:16px;align-items:end;margin-bottom:18px\">" + cells + "</div>";
+}
 
 }  // namespace
 
@@ -128,6 +214,8 @@ std::string TReceiptFormatter::LoanVoucherHtml(const TLoanRecord& loan, const TC
                          colour,
                          HtmlEscape(purpose),
                          HtmlEscape(AmountToWords(loan.principal_kes)),
+                         ScheduleHtml(loan),
+                         PartySignaturesHtml(loan, s),
                          HtmlEscape(s.sign3_title),
                          HtmlEscape(s.sign2_title),
                          HtmlEscape(s.sign1_title),

@@ -217,7 +217,7 @@ void LoanBookReportBody(const ReportContext& ctx, std::string& out) {
   int64_t count = 0;
   bool listed = false;
   {
-    auto q = ctx.db.LoanBook("Self", TChamaDB::GuarantorNames::kFirst, TChamaDB::kAllRows);
+    auto q = ctx.db.LoanBook("Self", TChamaDB::kAllRows);
     for (; !q.Eof(); q.Next()) {
       const double principal = q.Float("principal_kes");
       const double due = q.Float("balance_due_kes");
@@ -232,6 +232,7 @@ void LoanBookReportBody(const ReportContext& ctx, std::string& out) {
       listed = true;
       const std::string status = q.Text("status");
       std::string guarantor = Esc(q.Text("g1_nm"));
+      if (const std::string second = q.Text("g2_nm"); !second.empty()) guarantor += " &amp; " + Esc(second);
       if (cancelled) guarantor += " &middot; Cancelled: " + Esc(cancelReason);
       Fill(out, kLoanRow,
            {Esc(q.Text("loan_no")), Esc(q.Text("full_name")), Esc(q.Text("member_no")),

@@ -121,7 +121,7 @@ std::string TReceiptFormatter::SignatureBlockHtml(const TChamaSettings& s,
   Fill(out, block, {HtmlEscape(s.sign3_title), "Prepared By &middot; Date: ____"});
   Fill(out, block, {HtmlEscape(s.sign2_title), "Verified By &middot; Date: ____"});
   Fill(out, block, {HtmlEscape(s.sign1_title), "Approved By &middot; Date: ____"});
-  out += StampSvg(s, todayDate, "AUDITED");
+  out += StampSvg(s, todayDate, "COPY", "TREASURER'S");
   out += "</div>";
   return out;
 }

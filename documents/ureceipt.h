@@ -29,9 +29,10 @@ class TReceiptFormatter {
   // The group's logo image when one is set, else the built-in crest, `size` pixels square.
   static std::string GroupMarkHtml(const TChamaSettings& settings, int size);
   // The round rubber stamp: the group name on the upper arc, "TREASURER * " and the first ten
-  // characters of dateText on the lower arc, "OFFICIAL" and the word (default "RECEIVED").
+  // characters of dateText on the lower arc, the heading (a long one set smaller) over the word
+  // (default "RECEIVED").
   static std::string StampSvg(const TChamaSettings& settings, const std::string& dateText,
-                              const std::string& word);
+                              const std::string& word, const std::string& heading = "OFFICIAL");
   // A decorative (not machine-readable) bar drawing derived from the bytes of code.
   static std::string BarcodeSvg(const std::string& code);
 
@@ -69,7 +70,8 @@ class TReceiptFormatter {
   // The letterhead with document number and production time, followed by the title band.
   static std::string ReportHeaderHtml(const TChamaSettings& settings, const std::string& documentNo,
                                       const std::string& title);
-  // The three signature blocks and the "AUDITED" stamp dated todayDate ("yyyy-mm-dd").
+  // The three signature blocks and the "TREASURER'S COPY" stamp dated todayDate ("yyyy-mm-dd"):
+  // the ledger prints the papers, nobody has audited them by then.
   static std::string SignatureBlockHtml(const TChamaSettings& settings,
                                         const std::string& todayDate);
 

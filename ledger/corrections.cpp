@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "base/text_util.h"
+#include "ledger/correction_sql.h"
 #include "ledger/made_by.h"
 #include "ledger/meeting_entry_rules.h"
 #include "ledger/money_text.h"
@@ -14,6 +15,7 @@
 #include "platform/clock.h"
 
 using tandaro::text::Trim;
+using tandaro::text::UpperAscii;
 
 namespace {
 
@@ -21,6 +23,7 @@ const char* const kNeedReason = "Please enter the reason for this correction.";
 const char* const kReceiptKind = "RECEIPT";
 const char* const kLoanKind = "LOAN";
 const char* const kMeetingKind = "MEETING";
+const char* const kMerryKind = "MERRY";
 
 std::string Now() { return tandaro::clock::NowText("%Y-%m-%d %H:%M:%S"); }
 
@@ -272,7 +275,8 @@ bool TChamaDB::ReverseMeetingEntry(int64_t entryId, const std::string& reason,
   if (!ReasonAccepted(why, msg)) return false;
   int64_t rowId = 0;
   const bool reversed = tandaro::ledger::RunWrite(conn_, msg, [&] {
-    auto e = conn_.Prepare("SELECT * FROM meeting_fines WHERE id = :id;");
+    auto e = conn_.Prepare("SELECT f.*, COALESCE(" FINE_PAID_BY("f.id") ", '') AS paid_by"
+                           " FROM meeting_fines f WHERE f.id = :id;");
     e.Bind(":id", entryId).Open();
     if (e.Eof()) {
       msg = "Meeting entry not found.";
@@ -281,6 +285,12 @@ bool TChamaDB::ReverseMeetingEntry(int64_t entryId, const std::string& reason,
     const std::string id = std::to_string(entryId);
     if (IsReversedOrReversal(*this, kMeetingKind, id, {"Meeting entry ", "entry "}, msg))
       return false;
+    // The fine's money came in on a receipt: undoing that receipt is what puts the books back.
+    if (const std::string receiptNo = e.Text("paid_by"); !receiptNo.empty()) {
+      msg = "Meeting entry " + id + " was paid on receipt " + receiptNo +
+            ". Reverse that receipt first; the fine is then unpaid again.";
+      return false;
+    }
     // Same member, kind and status, so the negated amount undoes exactly what the entry did
     // (to the member's fines paid, the fines fund or the welfare kitty).
     rowId = tandaro::ledger::WriteMeetingEntry(
@@ -292,4 +302,38 @@ bool TChamaDB::ReverseMeetingEntry(int64_t entryId, const std::string& reason,
   });
   if (reversed) newId = rowId;
   return reversed;
+}
+
+bool TChamaDB::CancelMgrTurn(int64_t turnId, const std::string& reason, const std::string& who,
+                             std::string& msg) {
+  msg.clear();
+  const std::string why = Trim(reason);
+  if (why.empty()) {
+    msg = kNeedReason;
+    return false;
+  }
+  return tandaro::ledger::RunWrite(conn_, msg, [&] {
+    auto t = conn_.Prepare("SELECT * FROM merry_go_round WHERE id = :id;");
+    t.Bind(":id", turnId).Open();
+    if (t.Eof()) {
+      msg = "Merry-go-round turn not found.";
+      return false;
+    }
+    const std::string turn = "Turn " + std::to_string(t.Int("turn_no")) + " of " +
+                             t.Text("cycle_name") + " (" + t.Text("member_name") + ")";
+    if (t.Text("status") == "Cancelled") {
+      msg = turn + " is already cancelled.";
+      return false;
+    }
+    if (const std::string status = UpperAscii(t.Text("status"));
+        status.find("PAID") != std::string::npos && status.find("UNPAID") == std::string::npos) {
+      msg = turn + " was paid out and cannot be cancelled.";
+      return false;
+    }
+    conn_.Prepare("UPDATE merry_go_round SET status = 'Cancelled' WHERE id = :id;")
+        .Bind(":id", turnId)
+        .Execute();
+    RecordCorrection(*this, kMerryKind, std::to_string(turnId), "", why, who, "");
+    return true;
+  });
 }

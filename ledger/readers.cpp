@@ -12,17 +12,13 @@ const char* const kMembersByShares =
     "SELECT * FROM members ORDER BY shares_kes DESC, member_no ASC;";
 const char* const kMemberById = "SELECT * FROM members WHERE id = :id;";
 const char* const kFirstMember = "SELECT * FROM members ORDER BY id ASC LIMIT 1;";
-// A guarantor id of 0 names no member, so its subquery gives NULL and the label stands in. The
-// two texts differ only in g2_nm: a list that shows one guarantor skips the second lookup.
-#define LOAN_BOOK(g2Name)                                                                     \
-  "SELECT l.*, m.member_no, m.full_name, COALESCE((SELECT full_name FROM members g1 WHERE "   \
-  "g1.id = l.guarantor1_id), :self) AS g1_nm, " g2Name " AS g2_nm" LOAN_CORRECTION_COLUMNS    \
-  " FROM loans l JOIN members m ON m.id = l.member_id" LOAN_CORRECTION_JOINS                  \
-  " ORDER BY l.id DESC LIMIT :lim;"
-const char* const kLoanBookBoth =
-    LOAN_BOOK("COALESCE((SELECT full_name FROM members g2 WHERE g2.id = l.guarantor2_id), '')");
-const char* const kLoanBookFirst = LOAN_BOOK("''");
-#undef LOAN_BOOK
+// A guarantor id of 0 names no member, so its subquery gives NULL and the label stands in.
+const char* const kLoanBook =
+    "SELECT l.*, m.member_no, m.full_name, COALESCE((SELECT full_name FROM members g1 WHERE "
+    "g1.id = l.guarantor1_id), :self) AS g1_nm, COALESCE((SELECT full_name FROM members g2 WHERE "
+    "g2.id = l.guarantor2_id), '') AS g2_nm" LOAN_CORRECTION_COLUMNS
+    " FROM loans l JOIN members m ON m.id = l.member_id" LOAN_CORRECTION_JOINS
+    " ORDER BY l.id DESC LIMIT :lim;";
 const char* const kMemberReceipts = "SELECT r.*" RECEIPT_CORRECTION_COLUMNS
                                    " FROM member_receipts r" RECEIPT_CORRECTION_JOINS
                                    " WHERE r.member_id = :id ORDER BY r.id ASC;";
@@ -61,8 +57,8 @@ TRowCursor TChamaDB::MemberById(int64_t memberId) {
 
 TRowCursor TChamaDB::FirstMember() { return OpenRows(conn_.Prepare(kFirstMember)); }
 
-TRowCursor TChamaDB::LoanBook(std::string_view selfLabel, GuarantorNames names, int64_t limit) {
-  Statement q = conn_.Prepare(names == GuarantorNames::kBoth ? kLoanBookBoth : kLoanBookFirst);
+TRowCursor TChamaDB::LoanBook(std::string_view selfLabel, int64_t limit) {
+  Statement q = conn_.Prepare(kLoanBook);
   q.Bind(":self", selfLabel).Bind(":lim", limit);
   return OpenRows(std::move(q));
 }

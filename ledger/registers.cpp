@@ -26,6 +26,30 @@ std::string DisplayName(TChamaDB& db, int64_t memberId, const std::string& typed
   return name;
 }
 
+// The turn number another standing (not cancelled) turn of this cycle gives the same recipient,
+// or "" when there is none. A member is matched by id, someone outside the register by name.
+std::string TurnOfMemberInCycle(TChamaDB& db, const std::string& cycle, int64_t memberId,
+                                const std::string& name, int64_t ownId) {
+  auto q = db.Prepare(
+      "SELECT turn_no FROM merry_go_round WHERE cycle_name = :cy AND id <> :own AND status <> "
+      "'Cancelled' AND ((:mid > 0 AND member_id = :mid) OR (:mid <= 0 AND member_id <= 0 AND "
+      "member_name = :mn)) ORDER BY turn_no LIMIT 1;");
+  q.Bind(":cy", cycle).Bind(":own", ownId).Bind(":mid", memberId).Bind(":mn", name).Open();
+  return q.Eof() ? "" : std::to_string(q.Int("turn_no"));
+}
+
+bool IsCancelledTurn(TChamaDB& db, int64_t id) {
+  auto q = db.Prepare("SELECT 1 FROM merry_go_round WHERE id = :id AND status = 'Cancelled';");
+  q.Bind(":id", id).Open();
+  return !q.Eof();
+}
+
+// The entry kind as it is stored: trimmed, a fine for lateness when none is named.
+std::string StoredKind(const std::string& entryKind) {
+  const std::string kind = Trim(entryKind);
+  return kind.empty() ? "Late Arrival Fine" : kind;
+}
+
 }  // namespace
 
 namespace tandaro::ledger {
@@ -57,6 +81,10 @@ int64_t WriteMeetingEntry(TChamaDB& db, const MeetingEntry& e) {
   auto rid = db.Prepare("SELECT last_insert_rowid() AS rid;");
   rid.Open();
   const int64_t id = rid.Int("rid");
+  db.Prepare("INSERT INTO meeting_entry_times (entry_id, recorded_at) VALUES (:id, :at);")
+      .Bind(":id", id)
+      .Bind(":at", tandaro::clock::NowText("%Y-%m-%d %H:%M:%S"))
+      .Execute();
   if (RaisesFinesPaid(e.kind, e.memberId, e.status)) {
     db.Prepare("UPDATE members SET fines_paid_kes = fines_paid_kes + :fn WHERE id = :mid;")
         .Bind(":fn", e.amount)
@@ -82,6 +110,10 @@ bool TChamaDB::SaveMgrTurn(int64_t id, const std::string& cycleName, int64_t tur
   }
   int64_t rowId = 0;
   const bool saved = tandaro::ledger::RunWrite(conn_, msg, [&] {
+    if (id > 0 && IsCancelledTurn(*this, id)) {
+      msg = "This merry-go-round turn was cancelled and cannot be changed.";
+      return false;
+    }
     if (id > 0 && noPot && !Trim(status).empty()) {
       // Status-only update; an unknown id changes nothing and still succeeds.
       conn_.Prepare(
@@ -105,6 +137,12 @@ bool TChamaDB::SaveMgrTurn(int64_t id, const std::string& cycleName, int64_t tur
     }
     std::string cycle = Trim(cycleName);
     if (cycle.empty()) cycle = tandaro::clock::NowText("%Y") + " Rotational Cycle";
+    if (const std::string taken = TurnOfMemberInCycle(*this, cycle, memberId, name, id);
+        !taken.empty()) {
+      msg = name + " already has turn " + taken + " in " + cycle +
+            ". A member receives the pot once in a cycle.";
+      return false;
+    }
     int64_t turn = turnNo;
     if (turn < 1) {
       auto q = conn_.Prepare(
@@ -167,8 +205,7 @@ bool TChamaDB::AddMeetingEntry(const std::string& meetingDate, int64_t memberId,
       msg = "Please select a registered Chama member first.";
       return false;
     }
-    std::string kind = Trim(entryKind);
-    if (kind.empty()) kind = "Late Arrival Fine";
+    const std::string kind = StoredKind(entryKind);
     std::string st = Trim(status);
     if (st.empty()) st = tandaro::ledger::IsWelfarePayout(kind) ? "Disbursed" : "Paid";
     std::string date = Trim(meetingDate);
@@ -179,4 +216,22 @@ bool TChamaDB::AddMeetingEntry(const std::string& meetingDate, int64_t memberId,
   });
   if (added) newId = rowId;
   return added;
+}
+
+int64_t TChamaDB::RecentSameMeetingEntry(int64_t memberId, const std::string& memberName,
+                                         const std::string& entryKind, double amountKes) {
+  auto q = conn_.Prepare(
+      "SELECT f.id FROM meeting_fines f JOIN meeting_entry_times t ON t.entry_id = f.id"
+      " WHERE f.member_id = :mid AND f.member_name = :mn AND f.entry_kind = :kd"
+      " AND ABS(f.amount_kes - :amt) < 0.005 AND t.recorded_at >= datetime(:now, '-10 minutes')"
+      " AND NOT EXISTS (SELECT 1 FROM corrections c WHERE c.kind = 'MEETING' AND"
+      " c.original_ref = CAST(f.id AS TEXT))"
+      " ORDER BY f.id DESC LIMIT 1;");
+  q.Bind(":mid", memberId)
+      .Bind(":mn", DisplayName(*this, memberId, memberName))
+      .Bind(":kd", StoredKind(entryKind))
+      .Bind(":amt", amountKes)
+      .Bind(":now", tandaro::clock::NowText("%Y-%m-%d %H:%M:%S"));
+  OpenRead(q);
+  return q.Eof() ? 0 : q.Int("id");
 }

@@ -29,6 +29,13 @@ const char* const kSchema[] = {
     // gains the table on opening; its loans have no pledges, so they hold no cover.
     "CREATE TABLE IF NOT EXISTS loan_guarantees (  id INTEGER PRIMARY KEY AUTOINCREMENT,  loan_id INTEGER NOT NULL REFERENCES loans(id),  guarantor_id INTEGER NOT NULL REFERENCES members(id),  pledged_kes REAL NOT NULL,  UNIQUE (loan_id, guarantor_id));",
     "CREATE INDEX IF NOT EXISTS idx_loan_guarantees_guarantor ON loan_guarantees(guarantor_id);",
+    // When each meeting entry was typed in (its meeting_date is the meeting's), so that the same
+    // entry typed twice within minutes can be caught. Entries from before this table have no row.
+    "CREATE TABLE IF NOT EXISTS meeting_entry_times (  entry_id INTEGER PRIMARY KEY REFERENCES meeting_fines(id),  recorded_at TEXT NOT NULL);",
+    // The receipt that paid an unpaid fine. A fine is paid while such a receipt stands; reversing
+    // the receipt leaves the fine unpaid again, so an entry may have several rows over time.
+    "CREATE TABLE IF NOT EXISTS fine_payments (  id INTEGER PRIMARY KEY AUTOINCREMENT,  entry_id INTEGER NOT NULL REFERENCES meeting_fines(id),  receipt_no TEXT NOT NULL UNIQUE REFERENCES member_receipts(receipt_no),  paid_at TEXT NOT NULL);",
+    "CREATE INDEX IF NOT EXISTS idx_fine_payments_entry ON fine_payments(entry_id);",
 };
 
 // Columns added to a table after files of it were in use: a file without one gains it on opening

@@ -119,6 +119,17 @@ class TChamaDB {
                        const std::string& memberName, const std::string& entryKind,
                        double amountKes, const std::string& status, const std::string& notes,
                        int64_t& newId, std::string& msg, const std::string& who = "");
+  // The id of the latest standing entry typed in the last ten minutes for the same member (or
+  // typed name), kind and amount, or 0: recording it again is most often the same fine twice.
+  int64_t RecentSameMeetingEntry(int64_t memberId, const std::string& memberName,
+                                 const std::string& entryKind, double amountKes);
+  // Records the payment of an unpaid fine as a receipt of its member with the fine's amount as
+  // the fines part; the fine reads as paid while that receipt stands. Refuses (message, nothing
+  // written) an unknown entry, one that is not an unpaid fine of a registered member, a reversed
+  // one or one already paid, and whatever receipt posting refuses. On success `receipt` is the
+  // new receipt as read back.
+  bool PayMeetingFine(int64_t entryId, const std::string& paymentMode, const std::string& refCode,
+                      TChamaReceiptRecord& receipt, std::string& msg, const std::string& who = "");
 
   // ---- Corrections (corrections.cpp) ----
   // A mistaken entry is never edited or deleted: it is undone by a compensating entry that
@@ -140,6 +151,10 @@ class TChamaDB {
   // success `newId` is the new entry's id.
   bool ReverseMeetingEntry(int64_t entryId, const std::string& reason, const std::string& who,
                            int64_t& newId, std::string& msg);
+  // Cancels a merry-go-round turn not yet paid out: it stays in the register marked "Cancelled"
+  // and no longer holds its member's place in the cycle.
+  bool CancelMgrTurn(int64_t turnId, const std::string& reason, const std::string& who,
+                     std::string& msg);
 
   // ---- Group totals ----
   void GetSummary(TChamaSummary& summary);
@@ -163,10 +178,8 @@ class TChamaDB {
   // The member with the smallest id; no row on an empty register.
   TRowCursor FirstMember();
   // Loans newest first with the borrower's member_no and full_name, and the guarantors' names:
-  // g1_nm (selfLabel when the first guarantor is no member) and g2_nm ("" when none, and always
-  // "" for kFirst, which spares a lookup per loan to lists that show only the first).
-  enum class GuarantorNames { kFirst, kBoth };
-  TRowCursor LoanBook(std::string_view selfLabel, GuarantorNames names, int64_t limit);
+  // g1_nm (selfLabel when the first guarantor is no member) and g2_nm ("" when none).
+  TRowCursor LoanBook(std::string_view selfLabel, int64_t limit);
   // One member's receipts, oldest first.
   TRowCursor MemberReceipts(int64_t memberId);
   // Receipts with the payer's member_no and full_name: every one oldest first, or the latest
@@ -185,7 +198,7 @@ class TChamaDB {
   // the order of the matching list above (ties by id), with the same columns. A page past the
   // end has no rows.
   TRowCursor ListReceipts(const TReceiptFilter& filter, const TListPage& page, int64_t& total);
-  // Loans with g1_nm/g2_nm as LoanBook(selfLabel, kBoth).
+  // Loans with g1_nm/g2_nm as LoanBook(selfLabel).
   TRowCursor ListLoans(const TLoanFilter& filter, std::string_view selfLabel,
                        const TListPage& page, int64_t& total);
   TRowCursor ListMeetingEntries(const TMeetingEntryFilter& filter, const TListPage& page,

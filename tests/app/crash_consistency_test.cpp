@@ -326,7 +326,9 @@ void PostUntilKilled(const HeadlessProgram& program, Books& books, std::mt19937_
                              {{"memberId", f.memberId},
                               {"amountKES", f.amount},
                               {"entryKind", f.kind},
-                              {"status", f.status}},
+                              {"status", f.status},
+                              // the same random fine twice is meant, not a slip
+                              {"confirmRepeat", true}},
                              status);
       if (status == 0) return;
       ASSERT_EQ(status, 200) << answer.dump();

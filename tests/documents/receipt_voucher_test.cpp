@@ -2,7 +2,9 @@
 // treasurer meets: partial receipts, empty codes and notes, hostile text, cleared loans.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
+#include <vector>
 
 #include "documents/ureceipt.h"
 
@@ -185,6 +187,50 @@ TEST(LoanVoucher, GuarantorText) {
   l.g2_nm = "Mary <M> (CHM004)";
   EXPECT_TRUE(Has(F::LoanVoucherHtml(l, Group()),
                   ">Jane Wanjiru (CHM001) &amp; Mary &lt;M&gt; (CHM004)</div>"));
+}
+
+// Rows of the repayment schedule as "n of N|due|amount|balance".
+std::vector<std::string> ScheduleRows(const std::string& html) {
+  std::regex row(">(\\d+ of \\d+)</td><td[^>]*>([^<]*)</td><td[^>]*>KES ([^<]*)</td><td[^>]*>KES ([^<]*)</td>");
+  std::vector<std::string> out;
+  for (std::sregex_iterator it(html.begin(), html.end(), row), end; it != end; ++it)
+    out.push_back((*it)[1].str() + "|" + (*it)[2].str() + "|" + (*it)[3].str() + "|" + (*it)[4].str());
+  return out;
+}
+
+TEST(LoanVoucher, RepaymentScheduleAddsUpToTheTotalMonthByMonth) {
+  TLoanRecord l = Loan();
+  l.months_term = 3;
+  l.total_repayable_kes = 1000.01;
+  l.issued_at = "2026-01-31 09:15:00";  // month ends and a February
+  EXPECT_EQ(ScheduleRows(F::LoanVoucherHtml(l, Group())),
+            (std::vector<std::string>{"1 of 3|2026-02-28|333.33|666.68",
+                                      "2 of 3|2026-03-31|333.33|333.35",
+                                      "3 of 3|2026-04-30|333.35|0.00"}));
+  l.months_term = 12;
+  l.total_repayable_kes = 42600;
+  l.issued_at = "2026-11-15";
+  const auto rows = ScheduleRows(F::LoanVoucherHtml(l, Group()));
+  ASSERT_EQ(rows.size(), 12u);
+  EXPECT_EQ(rows[1], "2 of 12|2027-01-15|3,550.00|35,500.00");
+}
+
+TEST(LoanVoucher, BorrowerAndEachGuarantorSign) {
+  TLoanRecord l = Loan();
+  const auto signers = [&] {
+    std::regex line(">([^<]*)</div><div style=\"font-size:10.5px;color:#64748b;margin-top:2px\">([^<]*) &middot; Date: ____<");
+    const std::string html = F::LoanVoucherHtml(l, Group());
+    std::vector<std::string> out;
+    for (std::sregex_iterator it(html.begin(), html.end(), line), end; it != end; ++it)
+      out.push_back((*it)[1].str() + "|" + (*it)[2].str());
+    return out;
+  };
+  EXPECT_EQ(signers(), (std::vector<std::string>{"Peter Otieno (CHM002)|Borrowing Chama Member"}));
+  l.g1_nm = "Jane Wanjiru (CHM001)";
+  l.g2_nm = "Mary <M> (CHM004)";
+  EXPECT_EQ(signers(), (std::vector<std::string>{"Peter Otieno (CHM002)|Borrowing Chama Member",
+                                                 "Jane Wanjiru (CHM001)|Guarantor",
+                                                 "Mary &lt;M&gt; (CHM004)|Guarantor"}));
 }
 
 TEST(LoanVoucher, TermsPurposeAndColour) {

@@ -58,7 +58,11 @@ TEST_F(ReportsTest, EveryReportIsSignedAndStampedToday) {
     EXPECT_TRUE(Has(html, ">15 Mar 2026 10:30</div>")) << key;
     EXPECT_TRUE(Has(html, "Prepared By &middot; Date: ____")) << key;
     EXPECT_TRUE(Has(html, "Approved By &middot; Date: ____")) << key;
-    EXPECT_TRUE(Has(html, ">AUDITED</text>")) << key;
+    // Printed by the ledger, not yet audited by anyone: the stamp says whose copy it is.
+    EXPECT_TRUE(Has(html, ">TREASURER'S</text>")) << key;
+    EXPECT_TRUE(Has(html, ">COPY</text>")) << key;
+    EXPECT_FALSE(Has(html, "AUDITED")) << key;
+    EXPECT_FALSE(Has(html, ">OFFICIAL</text>")) << key;
     EXPECT_EQ(StampBottomText(html), "TREASURER&#8226;2026-03-15") << key;
   }
 }
@@ -135,6 +139,14 @@ TEST_F(ReportsTest, LoanBookCountsEveryLoan) {
   EXPECT_TRUE(Has(html, ">LOAN BOOK TOTAL (2 Loans)</td>"));
   EXPECT_TRUE(Has(html, ">KES 30,000.00</td>"));
   EXPECT_TRUE(Has(html, ">Active Due: KES 21,000.00</td>"));
+}
+
+TEST_F(ReportsTest, LoanBookNamesBothGuarantors) {
+  int64_t a = AddMember("CHM001", "Achieng", 5000);
+  int64_t b = AddMember("CHM002", "Baraka", 20000);
+  int64_t c = AddMember("CHM003", "Chebet", 20000);
+  Issue(a, 12000, 5, 3, b, c);
+  EXPECT_TRUE(Has(Report("loans"), "CHM001 &middot; Guar: Baraka &amp; Chebet</span>"));
 }
 
 TEST_F(ReportsTest, PassbookPicksTheMember) {

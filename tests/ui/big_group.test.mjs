@@ -102,6 +102,25 @@ describe("a group of 10,000 members", () => {
     assert.match(await page.locator("#loan-guidance").innerText(), /Loan limit/);
   });
 
+  it("says how many members the picker leaves out, and shows more of them or narrows on request", async () => {
+    const borrower = page.getByRole("combobox", { name: "Borrower", exact: true });
+    const list = page.locator(`#${await borrower.getAttribute("id")}-list`);
+    await borrower.fill("kamau");
+    const more = list.locator("li.more");
+    assert.match(await more.innerText(), /^12 of 2,500 shown\. Type more to narrow them, or\s+Show 50 more$/);
+    await more.getByRole("button", { name: "Show 50 more" }).click();
+    assert.equal(await list.locator("li[data-id]").count(), 62);
+    assert.match(await more.innerText(), /^62 of 2,500 shown/);
+    assert.equal(await borrower.evaluate(el => el === document.activeElement), true, "the typing goes on where it was");
+    await borrower.pressSequentially(" 42");
+    const narrowed = Number((await more.innerText()).match(/^12 of (\d+) shown/)?.[1]);
+    assert.ok(narrowed > 12 && narrowed < 2500, `narrowed to ${narrowed}`);
+    await borrower.pressSequentially("42");
+    assert.equal(await more.count(), 0, "nothing is left out once every match is listed");
+    await list.locator("li[data-id]").first().waitFor();
+    await borrower.press("Enter");
+  });
+
   it("keeps every dashboard figure on one line, within its card and the chart's ring, at both widths", async () => {
     const { kpis } = await (await fetch(new URL("api/state", ledger.url))).json();
     const whole = "KES " + kpis.totalSharesKES.toLocaleString("en-US", { minimumFractionDigits: 2 });

@@ -59,6 +59,44 @@ describe("registers longer than the state document", () => {
     await pager("receipt").getByText(`Showing 1–25 of ${RECEIPTS}`).waitFor();
   });
 
+  it("jumps to the last, the first or a typed page of the receipt book", async () => {
+    const receiptPager = pager("receipt");
+    assert.match(await receiptPager.innerText(), /Page\s*of 5/);
+    await receiptPager.getByRole("button", { name: "Last page" }).click();
+    await receiptPager.getByText(`Showing 101–120 of ${RECEIPTS}`).waitFor();
+    assert.equal(await receiptPager.getByRole("button", { name: "Last page" }).isDisabled(), true);
+    await receiptPager.getByRole("button", { name: "First page" }).click();
+    await receiptPager.getByText(`Showing 1–25 of ${RECEIPTS}`).waitFor();
+    const pageNo = receiptPager.getByLabel("Page", { exact: true });
+    await pageNo.fill("3");
+    await pageNo.press("Enter");
+    await receiptPager.getByText(`Showing 51–75 of ${RECEIPTS}`).waitFor();
+    assert.equal(await firstCell("receipt").innerText(), "CHM-2025-0070");
+    assert.equal(await receiptPager.getByLabel("Page", { exact: true }).inputValue(), "3");
+    // A page past the end opens the last one; what is not a page number changes nothing.
+    await receiptPager.getByLabel("Page", { exact: true }).fill("999");
+    await receiptPager.getByLabel("Page", { exact: true }).press("Enter");
+    await receiptPager.getByText(`Showing 101–120 of ${RECEIPTS}`).waitFor();
+    await receiptPager.getByLabel("Page", { exact: true }).fill("two");
+    await receiptPager.getByLabel("Page", { exact: true }).press("Enter");
+    assert.equal(await receiptPager.getByLabel("Page", { exact: true }).inputValue(), "5");
+    await receiptPager.getByRole("button", { name: "First page" }).click();
+    await receiptPager.getByText(`Showing 1–25 of ${RECEIPTS}`).waitFor();
+  });
+
+  it("narrows the whole receipt book to one member found by name, number or phone", async () => {
+    const book = page.locator("#receipt-lookup").locator("xpath=..");
+    for (const [typed, name] of [["Mutua", "Mutua Kilonzo"], ["LR001", "Achieng Odhiambo"], ["0711 000 002", "Mutua Kilonzo"]]) {
+      await pickMember(book, "Receipts of one member", typed, name);
+      await pager("receipt").getByText(`Showing 1–25 of ${RECEIPTS / 2}`).waitFor();
+      const members = await page.locator("#receipt-table tbody tr td:nth-child(3)").allInnerTexts();
+      assert.ok(members.every(m => m.startsWith(name)), `${typed}: ${members.join(", ")}`);
+    }
+    await screenshot(page, "receipt-book-member-desktop");
+    await book.getByRole("combobox", { name: "Receipts of one member", exact: true }).fill("");
+    await pager("receipt").getByText(`Showing 1–25 of ${RECEIPTS}`).waitFor();
+  });
+
   it("finds an old receipt by its number in any letter case, or by its M-Pesa code", async () => {
     const find = async typed => {
       await page.locator("#receipt-lookup-no").fill(typed);

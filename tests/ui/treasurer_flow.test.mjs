@@ -145,6 +145,7 @@ describe("a treasurer runs the group's books in the browser", () => {
     assert.match(await guidance.innerText(), /Total repayable\s+KES 57,500\.00/);
 
     await form.getByRole("button", { name: "Issue loan" }).click();
+    await page.locator("#confirm-dialog").getByRole("button", { name: "Issue loan" }).click();
     await msg("#loan-form").filter({ hasText: "GUARANTOR REQUIRED: Loan of" }).waitFor();
     assert.equal(await form.getByLabel("Principal (KES)").inputValue(), "50000");
 
@@ -157,6 +158,9 @@ describe("a treasurer runs the group's books in the browser", () => {
     assert.equal(await guidance.locator("li.bad").count(), 0);
     await form.getByLabel("Purpose").fill("School fees");
     await form.getByRole("button", { name: "Issue loan" }).click();
+    const confirm = page.locator("#confirm-dialog");
+    assert.match(await confirm.innerText(), /Achieng Otieno[\s\S]*KES 50,000\.00[\s\S]*Guarantors: Baraka Mwangi[\s\S]*KES 19,166\.67 a month/);
+    await confirm.getByRole("button", { name: "Issue loan" }).click();
     await msg("#loan-form").filter({ hasText: `Loan LN-${YEAR}-0001 issued.` }).waitFor();
     const voucher = page.locator("#loan-doc .jr-paper");
     await voucher.waitFor();

@@ -39,6 +39,8 @@ async function api(method, path, body) {
     if (data.rbacRequired) { refusal.rbacRequired = true; signInNeeded(refusal.error); }
     if (data.rbacDenied) refusal.rbacDenied = true;
     if (data.staffAccessOff) refusal.staffAccessOff = true;
+    // A meeting entry typed twice in minutes: the earlier entry's id, to ask before recording it again.
+    if (data.repeatOf) refusal.repeatOf = data.repeatOf;
     return refusal;
   }
   if (!response.ok || !data) return { ok: false, status: response.status, error: "The ledger answered with status " + response.status + "." };

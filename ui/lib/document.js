@@ -1,6 +1,8 @@
 // Shows a document the ledger rendered (receipt, voucher, report) with its print buttons, and
 // prints it alone: the print stylesheet hides everything but #print-area, and #page-rule sets
-// the paper for this document (A4, or an 80 mm roll as long as the text).
+// the paper for this document (A4 with its page numbers, or an 80 mm roll as long as the text).
+// The browser's own print (Ctrl+P) of a screen that shows a document prints that document the
+// same way; a screen without one prints its list, without the page's frame.
 import { $ } from "./dom.js";
 import { html, icon, setHtml, trusted } from "./html.js";
 
@@ -24,7 +26,10 @@ ${paired ? html`<div><div class="hint" style="margin-top:0">80 mm thermal receip
 // On a screen narrower than the document, it is scaled down to the width there is.
 const DOC_STYLE = html`<style>:host { display: block; } .jr-paper { min-width: 620px; }</style>`;
 const fitted = new WeakSet();
+// The document each frame shows, for the browser's own print of its screen.
+const shown = new WeakMap();
 export function mountDocument(host, doc) {
+  shown.set(host, doc);
   const root = host.shadowRoot || host.attachShadow({ mode: "open" });
   setHtml(root, html`${DOC_STYLE}<div class="fit">${doc}</div>`);
   fitToHost(host);
@@ -50,12 +55,40 @@ export function showReceipt(host, data) {
 const A4_PRINT_PX = 186 / 25.4 * 96;
 
 export function printA4(doc) {
-  $("#page-rule").textContent = "@page { size: A4; margin: 12mm; }";
+  prepareA4(doc);
+  printOnly();
+}
+
+// A4 with room at the foot for the page number the stylesheet prints there.
+const A4_RULE = "@page { size: A4; margin: 12mm 12mm 16mm; }";
+
+function prepareA4(doc) {
+  $("#page-rule").textContent = A4_RULE;
   const area = $("#print-area");
   setHtml(area, doc);
   fitToPaper(area, A4_PRINT_PX);
-  printOnly();
+  document.body.classList.add("printing-doc");
 }
+
+// The document the open screen shows (the first on the screen, as the treasurer reads it), or null.
+function screenDocument() {
+  const screen = document.querySelector("#main > section.screen:not([hidden])");
+  if (!screen) return null;
+  for (const frame of screen.querySelectorAll(".doc-frame")) {
+    if (shown.has(frame) && frame.offsetParent !== null) return shown.get(frame);
+  }
+  return null;
+}
+
+// Ctrl+P: a screen showing a document prints it as its print button does. printOnly() has set
+// the class already when a button started the print.
+window.addEventListener("beforeprint", () => {
+  if (document.body.classList.contains("printing-doc")) return;
+  const doc = screenDocument();
+  if (!doc) { $("#page-rule").textContent = A4_RULE; return; }
+  prepareA4(doc);
+  window.addEventListener("afterprint", () => document.body.classList.remove("printing-doc"), { once: true });
+});
 
 // A document wider than the paper (vouchers and reports are laid out 860–940 px wide, with
 // tables wider still) is scaled down to fit instead of being cut at the right edge.
@@ -80,7 +113,8 @@ function printOnly() {
 function printThermal(text) {
   const lines = text.replace(/\s+$/, "").split("\n").length;
   const heightMm = Math.ceil(lines * 3.4 + 10);
-  $("#page-rule").textContent = `@page { size: 80mm ${heightMm}mm; margin: 3mm; }`;
+  // One roll, one length: no page numbers.
+  $("#page-rule").textContent = `@page { size: 80mm ${heightMm}mm; margin: 3mm; @bottom-right { content: none; } }`;
   const area = $("#print-area");
   area.style.zoom = "";
   setHtml(area, html`<pre class="thermal80">${text}</pre>`);

@@ -36,9 +36,24 @@ export class DataTable {
     this.thead.addEventListener("click", e => { const b = e.target.closest("button[data-key]"); if (b) this.sortBy(b.dataset.key); });
     this.pager.addEventListener("click", e => {
       const b = e.target.closest("button[data-page]"); if (!b) return;
-      this.page += Number(b.dataset.page);
-      if (this.source) this.reload(); else this.renderBody();
+      const to = b.dataset.page;
+      this.goTo(to === "first" ? 0 : to === "last" ? this.pageCount() - 1 : this.page + Number(to));
     });
+    // A page number typed in the pager opens that page on Enter or when the box is left.
+    this.pager.addEventListener("change", e => { if (e.target.matches("input.page-no")) this.jump(e.target); });
+    this.pager.addEventListener("keydown", e => { if (e.key === "Enter" && e.target.matches("input.page-no")) { e.preventDefault(); this.jump(e.target); } });
+  }
+  pageCount() { return this.pageSize ? Math.max(1, Math.ceil((this.source ? this.total : this.view.length) / this.pageSize)) : 1; }
+  async goTo(page) {
+    this.page = Math.min(Math.max(0, page), this.pageCount() - 1);
+    if (this.source) await this.reload(); else this.renderBody();
+  }
+  async jump(input) {
+    const n = Number(input.value.trim());
+    if (!Number.isInteger(n)) { input.value = String(this.page + 1); return; }
+    await this.goTo(n - 1);
+    // The pager was drawn again; the treasurer keeps typing page numbers where they were.
+    this.pager.querySelector("input.page-no")?.focus();
   }
   // Filters as the user types, one pass per animation frame so fast typing never queues work.
   bindSearch(input) {
@@ -136,9 +151,14 @@ export class DataTable {
   }
   pagerHtml(total, start, end) {
     if (this.pageSize && total > this.pageSize) {
+      const first = this.page === 0, last = end >= total, pages = this.pageCount();
+      const id = (this.host.id || "table") + "-page-no";
       return html`<span>Showing ${start + 1}\u2013${end} of ${total.toLocaleString("en-US")}</span>\
-<button type="button" class="secondary small" data-page="-1" ${this.page === 0 ? "disabled" : ""} aria-label="Previous page">${icon("chevron-left")}Previous</button>\
-<button type="button" class="secondary small" data-page="1" ${end >= total ? "disabled" : ""} aria-label="Next page">Next${icon("chevron-right")}</button>`;
+<button type="button" class="secondary small" data-page="first" ${first ? "disabled" : ""} aria-label="First page">${icon("angles-left")}First</button>\
+<button type="button" class="secondary small" data-page="-1" ${first ? "disabled" : ""} aria-label="Previous page">${icon("chevron-left")}Previous</button>\
+<span class="page-jump"><label for="${id}">Page</label><input id="${id}" class="page-no" inputmode="numeric" autocomplete="off" value="${this.page + 1}" size="${String(pages).length}"> of ${pages.toLocaleString("en-US")}</span>\
+<button type="button" class="secondary small" data-page="1" ${last ? "disabled" : ""} aria-label="Next page">Next${icon("chevron-right")}</button>\
+<button type="button" class="secondary small" data-page="last" ${last ? "disabled" : ""} aria-label="Last page">Last${icon("angles-right")}</button>`;
     }
     return total && this.pageSize ? html`<span>${total.toLocaleString("en-US")} shown</span>` : html``;
   }

@@ -27,20 +27,20 @@ function countCards(k) {
 function kpiCards(state) {
   const k = state.kpis, s = state.settings;
   const cards = hasTotals(state) ? [...moneyCards(k, s, kitty(state)), ...countCards(k)] : countCards(k);
-  return html`${cards.map(([label, value, sub, cls]) => html`<div class="kpi ${cls || ""}"><div class="k">${label}</div><div class="v">${value}</div>${sub ? html`<div class="s" title="${sub}">${sub}</div>` : ""}</div>`)}`;
+  return html`${cards.map(([label, value, sub, cls]) => html`<div class="kpi ${cls || ""}"><div class="k">${label}</div><div class="v">${value}</div>${sub ? html`<div class="s${typeof sub === "string" ? " words" : ""}">${sub}</div>` : ""}</div>`)}`;
 }
 
 function moneyCards(k, s, kit) {
   return [
     [word("sharesLabel"), amount(k.totalSharesKES)],
-    [word("welfareLabel"), kit.overdrawn ? figure(kittyText(kit), "Overdrawn " + kesShort(-kit.balance)) : amount(kit.balance), kit.overdrawn ? "payouts exceed what was paid in" : "", kit.overdrawn ? "bad" : ""],
+    [word("welfareLabel"), kit.overdrawn ? figure(kittyText(kit), "\u2212" + kesShort(-kit.balance)) : amount(kit.balance), kit.overdrawn ? "payouts exceed what was paid in" : "", kit.overdrawn ? "bad" : ""],
     [word("fineLabel"), amount(k.totalFinesKES)],
     ["Loan interest earned", amount(k.totalLoanInterestEarnedKES)],
     ["Dividend pool (gross)", amount(k.dividendPoolGrossKES)],
     ["Distributable dividend", amount(k.dividendDistributableKES), `after ${s.reserveRetainPct}% reserve${kit.overdrawn ? " and the welfare overdraft" : ""}`],
     ["Loans out (principal)", amount(k.activeLoanPrincipalOutKES)],
     ["Loan balance due", amount(k.activeLoanBalanceDueKES)],
-    ["Money received", amount(k.totalCashAndMpesaInKES), `M-Pesa ${kes(k.mpesaInKES)}`],
+    ["Money received", amount(k.totalCashAndMpesaInKES), figure(`M-Pesa ${kes(k.mpesaInKES)}`, `M-Pesa ${kesShort(k.mpesaInKES)}`)],
   ];
 }
 
@@ -89,7 +89,11 @@ export default {
     const k = state.kpis, p = state.progress;
     setHtml($("#kpis"), kpiCards(state));
     fitFigures($("#kpis"));
-    $("#status-label").textContent = p.statusLabel;
+    // The ledger's label reads "100% Liquid Kitty" whenever no loan is out, an overdrawn
+    // welfare kitty included; the page does not call an overdrawn kitty liquid.
+    const kit = kitty(state);
+    $("#status-label").textContent = kit.overdrawn ? `${word("welfareLabel")}: ${kittyText(kit)}` : p.statusLabel;
+    $("#status-label").classList.toggle("bad", kit.overdrawn);
     const bar = $("#backing-bar");
     bar.setAttribute("aria-valuenow", String(p.backingPct));
     bar.firstElementChild.style.width = Math.min(100, Math.max(0, p.backingPct)) + "%";

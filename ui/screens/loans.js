@@ -7,6 +7,7 @@ import { apiPost, listSource } from "../lib/api.js";
 import { formMsg, onSubmit, submitBar } from "../lib/forms.js";
 import { readNumbers, numberOf } from "../lib/numbers.js";
 import { confirmAmount } from "../lib/unusual.js";
+import { confirmDialog } from "../lib/dialog.js";
 import { DataTable, searchField, stamp } from "../lib/table.js";
 import { makePicker } from "../lib/picker.js";
 import { showDocument } from "../lib/document.js";
@@ -78,6 +79,8 @@ export default {
     this.g2 = makePicker("loan-g2", { onChange: update, exclude: () => [this.borrower.value, this.g1.value] });
     const form = $("#loan-form");
     ["l-principal", "l-rate", "l-months"].forEach(id => $("#" + id).addEventListener("input", update));
+    // A loan is issued from its button only: Enter in a field never submits the form.
+    form.addEventListener("keydown", e => { if (e.key === "Enter" && e.target.matches("input")) e.preventDefault(); });
     onSubmit(form, () => this.issue(form));
     this.table = new DataTable($("#loan-table"), { pageSize: 20, caption: "Loan book", empty: "No loans issued yet.", columns: COLUMNS,
       source: listSource("loans", () => ({ status: $("#loan-status").value })), rowClass: l => l.status === "CANCELLED" ? "corrected" : "" });
@@ -94,12 +97,27 @@ export default {
     // A blank rate asks the ledger for the group's default.
     const body = { memberId: this.borrower.value, principalKES: nums.principalKES ?? 0, ratePctPerMonth: nums.ratePctPerMonth ?? -1,
       monthsTerm: nums.monthsTerm ?? 0, guarantor1Id: this.g1.value, guarantor2Id: this.g2.value, purposeNote: f.purposeNote.value };
+    if (!await this.confirmIssue(body)) return;
     const answer = await apiPost("/api/loan", body);
     if (!answer.ok) { formMsg(form, answer.error); return; }
     showVoucher(answer.data);
     form.reset(); this.borrower.clear(); this.g1.clear(); this.g2.clear();
     await refresh();
     formMsg(form, `Loan ${answer.data.loanNo} issued.`, "ok");
+  },
+  // Money leaves the group only once the treasurer has read back who borrows what, backed by
+  // whom, and what each instalment will be.
+  confirmIssue(body) {
+    const borrower = membersById.get(body.memberId);
+    if (!borrower) return Promise.resolve(true);  // the ledger refuses it with its own message
+    const rate = body.ratePctPerMonth < 0 ? state.settings.defaultMonthlyRatePct : body.ratePctPerMonth;
+    const months = Math.max(1, Math.trunc(body.monthsTerm) || 1);
+    const total = body.principalKES * (1 + months * rate / 100);
+    const guarantors = [body.guarantor1Id, body.guarantor1Id ? body.guarantor2Id : 0].map(id => membersById.get(id)).filter(Boolean);
+    return confirmDialog(`Issue a loan of ${kes(body.principalKES)} to ${borrower.fullName}?`,
+      [`Borrower: ${borrower._label}`, `Principal: ${kes(body.principalKES)} at ${rate}% a month for ${months} month${months === 1 ? "" : "s"}`,
+        `Guarantors: ${guarantors.length ? guarantors.map(g => g._label).join(", ") : "none"}`,
+        `Instalment: about ${kes(total / months)} a month (${kes(total)} in all)`].join("\n"), "Issue loan");
   },
   // Cancels a loan issued by mistake once the treasurer confirms it and gives the reason; its
   // voucher then shows, marked cancelled.

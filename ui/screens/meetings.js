@@ -15,16 +15,21 @@ import { confirmDialog } from "../lib/dialog.js";
 import { kitty, kittyText } from "../lib/kitty.js";
 import { isPayout, entryKind, KINDS, STATUSES, OTHER } from "../lib/meeting-kinds.js";
 import { askCorrection, correctionTag, isCorrected } from "../lib/correction.js";
+import { askFinePayment } from "../lib/fine-payment.js";
 
 const COLUMNS = [
   { key: "meetingDate", label: "Date" },
   { key: "memberName", label: () => word("memberSingular"), html: r => html`<strong>${r.memberName}</strong>` },
   { key: "entryKind", label: "Kind", html: r => html`${r.entryKind} ${isPayout(r.entryKind) ? html`<span class="tag brand">welfare payout</span>` : ""}${correctionTag(r)}` },
   { key: "amountKES", label: "Amount", num: true, html: r => money(r.amountKES) },
-  { key: "status", label: "Status", html: r => html`<span class="tag ${/UNPAID/i.test(r.status) ? "warn" : "ok"}">${r.status}</span>` },
+  { key: "status", label: "Status", html: r => r.paidBy ? html`<span class="tag ok">Paid on ${r.paidBy}</span>` : html`<span class="tag ${/UNPAID/i.test(r.status) ? "warn" : "ok"}">${r.status}</span>` },
   { key: "notes", label: "Notes", wrap: true },
-  { key: "reverse", label: "", sortable: false, html: r => isCorrected(r) ? "" : html`<button type="button" class="secondary small" data-reverse="${r.id}">${icon("rotate-left")}Reverse</button>` },
+  { key: "reverse", label: "", sortable: false, html: r => isCorrected(r) ? "" : html`${payable(r) ? html`<button type="button" class="secondary small" data-pay="${r.id}">${icon("money-bill-wave")}Mark paid</button> ` : ""}\
+${r.paidBy ? "" : html`<button type="button" class="secondary small" data-reverse="${r.id}">${icon("rotate-left")}Reverse</button>`}` },
 ];
+
+// An unpaid fine of a registered member, not yet paid on a receipt.
+function payable(r) { return !isPayout(r.entryKind) && /UNPAID/i.test(r.status) && r.memberId > 0 && !r.paidBy && !isCorrected(r); }
 
 // What reversing an entry puts back, for the question before it is done.
 function entryChanges(r) {
@@ -76,7 +81,11 @@ export default {
     onSubmit(form, () => this.record(form));
     this.table = new DataTable($("#meeting-table"), { pageSize: 25, caption: "Meeting register", empty: "No fines or payouts recorded yet.", columns: COLUMNS, source: listSource("meeting-entries"),
       rowClass: r => isCorrected(r) ? "corrected" : "" });
-    $("#meeting-table").addEventListener("click", e => { const b = e.target.closest("[data-reverse]"); if (b) this.reverse(Number(b.dataset.reverse)); });
+    $("#meeting-table").addEventListener("click", e => {
+      const b = e.target.closest("[data-reverse], [data-pay]");
+      if (b?.dataset.reverse) this.reverse(Number(b.dataset.reverse));
+      else if (b?.dataset.pay) this.pay(Number(b.dataset.pay));
+    });
     this.table.bindSearch($("#meeting-search"));
   },
   entryClass() { return $('#meeting-form input[name="entryClass"]:checked').value; },
@@ -104,7 +113,12 @@ export default {
     if (cls === "payout" && !await this.confirmOverdraw(nums.amountKES ?? 0)) return;
     const body = { meetingDate: f.meetingDate.value, memberId: this.member.value, memberName: this.member.nameText(),
       entryKind: built.kind, amountKES: nums.amountKES ?? 0, status: f.status.value, notes: f.notes.value };
-    const answer = await apiPost("/api/meeting-fine", body);
+    let answer = await apiPost("/api/meeting-fine", body);
+    // The same entry typed minutes ago is recorded again only when the treasurer says so.
+    if (!answer.ok && answer.repeatOf) {
+      if (!await confirmDialog("Record the same entry again?", answer.error, "Record it again")) { formMsg(form, "Not recorded: it is already in the register."); return; }
+      answer = await apiPost("/api/meeting-fine", { ...body, confirmRepeat: true });
+    }
     if (!answer.ok) { formMsg(form, answer.error); return; }
     const done = `Recorded: ${built.kind}, ${kes(body.amountKES)}.`;
     // Several entries are usually recorded for the same meeting.
@@ -128,6 +142,18 @@ export default {
     if (!answer.ok) { formMsg(form, answer.error); return; }
     await refresh();
     formMsg(form, `Reversed: ${r.entryKind}, ${kes(r.amountKES)} (entry ${id}), by entry ${answer.data.id}.`, "ok");
+  },
+  // Marks an unpaid fine paid: the ledger posts a receipt with it as the fines part.
+  async pay(id) {
+    const r = this.table.view.find(row => row.id === id);
+    if (!r) return;
+    const how = await askFinePayment(r);
+    if (!how) return;
+    const answer = await apiPost("/api/meeting-pay", { id, ...how });
+    const form = $("#meeting-form");
+    if (!answer.ok) { formMsg(form, answer.error); return; }
+    await refresh();
+    formMsg(form, `Paid: ${r.entryKind}, ${kes(r.amountKES)} (entry ${id}), on receipt ${answer.data.receiptNo}.`, "ok");
   },
   // A payout above the kitty's balance is recorded only when the treasurer confirms it.
   async confirmOverdraw(amount) {

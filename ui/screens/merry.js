@@ -1,5 +1,5 @@
-// Merry-go-round: schedule who receives the pot turn by turn, one card per cycle, and mark a
-// turn paid out.
+// Merry-go-round: schedule who receives the pot turn by turn, one card per cycle, mark a turn
+// paid out, or cancel one not yet paid.
 import { $ } from "../lib/dom.js";
 import { html, icon, setHtml } from "../lib/html.js";
 import { money, kes } from "../lib/money.js";
@@ -9,21 +9,27 @@ import { readNumbers } from "../lib/numbers.js";
 import { confirmAmount } from "../lib/unusual.js";
 import { makePicker } from "../lib/picker.js";
 import { refresh } from "../lib/store.js";
+import { askCorrection } from "../lib/correction.js";
 
 const PAID = "Paid Out";
+const CANCELLED = "Cancelled";
 
 function turnRow(t, cycle) {
-  const action = t.status === PAID ? "" : html`<button type="button" class="secondary small" data-paid="${t.id}" aria-label="Mark turn ${t.turnNo} of ${cycle} paid out">${icon("check")}Mark paid out</button>`;
-  return html`<tr><td class="num" data-label="Turn">${t.turnNo}</td><td data-label="Payout date">${t.payoutDate}</td><td data-label="Recipient"><strong>${t.memberName}</strong></td><td class="num" data-label="Pot (KES)">${money(t.potAmountKES)}</td>\
-<td data-label="Status"><span class="tag ${t.status === PAID ? "ok" : "warn"}">${t.status}</span></td><td class="wrap" data-label="Notes">${t.notes}</td><td data-label="">${action}</td></tr>`;
+  const open = t.status !== PAID && t.status !== CANCELLED;
+  const action = open ? html`<button type="button" class="secondary small" data-paid="${t.id}" aria-label="Mark turn ${t.turnNo} of ${cycle} paid out">${icon("check")}Mark paid out</button> \
+<button type="button" class="secondary small" data-cancel="${t.id}" aria-label="Cancel turn ${t.turnNo} of ${cycle}">${icon("ban")}Cancel turn</button>` : "";
+  return html`<tr class="${t.status === CANCELLED ? "corrected" : ""}"><td class="num" data-label="Turn">${t.turnNo}</td><td data-label="Payout date">${t.payoutDate}</td><td data-label="Recipient"><strong>${t.memberName}</strong></td><td class="num" data-label="Pot (KES)">${money(t.potAmountKES)}</td>\
+<td data-label="Status"><span class="tag ${t.status === PAID ? "ok" : t.status === CANCELLED ? "muted" : "warn"}">${t.status}</span></td><td class="wrap" data-label="Notes">${t.notes}</td><td data-label="">${action}</td></tr>`;
 }
 
-function cycleCard(cycle, turns) {
+function cycleCard(cycle, all) {
+  // A cancelled turn stays listed but counts in no figure of the cycle.
+  const turns = all.filter(t => t.status !== CANCELLED);
   const paid = turns.filter(t => t.status === PAID).length;
   const pot = turns.reduce((s, t) => s + t.potAmountKES, 0);
   return html`<div class="card"><h3>${icon("arrows-rotate")}${cycle} <span class="tag">${paid} of ${turns.length} paid out</span> <span class="tag brand">${kes(pot)}</span></h3>\
 <div class="table-wrap" role="region" tabindex="0" aria-label="${cycle}"><table class="data"><thead><tr><th class="num" scope="col">Turn</th><th scope="col">Payout date</th><th scope="col">Recipient</th><th class="num" scope="col">Pot (KES)</th><th scope="col">Status</th><th scope="col">Notes</th><th scope="col"><span class="sr-only">Action</span></th></tr></thead>\
-<tbody>${turns.map(t => turnRow(t, cycle))}</tbody></table></div></div>`;
+<tbody>${all.map(t => turnRow(t, cycle))}</tbody></table></div></div>`;
 }
 
 export default {
@@ -58,6 +64,7 @@ export default {
     $("#g-cycle").placeholder = new Date().getFullYear() + " Rotational Cycle";
     onSubmit(form, () => this.schedule(form));
     $("#merry-cycles").addEventListener("click", e => {
+      const c = e.target.closest("[data-cancel]"); if (c) { this.cancel(Number(c.dataset.cancel)); return; }
       const b = e.target.closest("[data-paid]"); if (!b) return;
       busyButton(b, async () => {
         const answer = await apiPost("/api/merry-round", { id: Number(b.dataset.paid), potAmountKES: 0, status: PAID, payoutDate: "" });
@@ -81,7 +88,21 @@ export default {
     await refresh();
     formMsg(form, "Turn scheduled.", "ok");
   },
+  // Cancels a turn not yet paid out once the treasurer gives the reason; the member may then be
+  // scheduled again in the cycle.
+  async cancel(id) {
+    const t = this.turns.find(row => row.id === id);
+    if (!t) return;
+    const reason = await askCorrection({ title: `Cancel turn ${t.turnNo} of ${t.cycleName}?`,
+      text: `${t.memberName} was to receive ${kes(t.potAmountKES)} on ${t.payoutDate}. The turn stays in the register, marked cancelled.`,
+      changes: [`${t.memberName} may be scheduled again in ${t.cycleName}`], okLabel: "Cancel turn" });
+    if (!reason) return;
+    const answer = await apiPost("/api/merry-cancel", { id, reason });
+    msgBox($("#merry-list-msg"), answer.ok ? `Turn ${t.turnNo} of ${t.cycleName} cancelled.` : answer.error, answer.ok ? "ok" : "bad");
+    if (answer.ok) await refresh();
+  },
   render(state) {
+    this.turns = state.merryRounds;
     const groups = new Map();
     for (const t of state.merryRounds) { if (!groups.has(t.cycleName)) groups.set(t.cycleName, []); groups.get(t.cycleName).push(t); }
     setHtml($("#cycle-names"), html`${[...groups.keys()].map(c => html`<option value="${c}">`)}`);

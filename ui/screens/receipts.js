@@ -88,7 +88,8 @@ export default {
       </div>
       ${collectMarkup()}
       ${lookupMarkup({ name: "receipt", title: "Receipt book", label: "Look up a receipt by number or M-Pesa code", placeholder: "CHM-2026-0001", button: "Find receipt", buttonIcon: "magnifying-glass",
-        filters: searchField("receipt-search", "Search the receipt book", "Receipt number or code") })}`;
+        filters: html`${searchField("receipt-search", "Search the receipt book", "Receipt number or code")}\
+<div class="field book-member" data-picker="receipt-book-member" data-label="Receipts of one member"></div>` })}`;
   },
   init() {
     const form = $("#receipt-form");
@@ -102,7 +103,10 @@ export default {
     this.showMode();
     this.resetDate();
     onSubmit(form, () => this.post(form));
-    this.table = new DataTable($("#receipt-table"), { pageSize: 25, caption: "Receipt book", empty: "No receipts posted yet.", columns: COLUMNS, source: listSource("receipts"),
+    // The receipt book narrowed to one member, found by number, name or phone.
+    this.bookMember = makePicker("receipt-book-member", { onChange: () => this.table.filter($("#receipt-search").value) });
+    this.table = new DataTable($("#receipt-table"), { pageSize: 25, caption: "Receipt book", empty: "No receipts posted yet.", columns: COLUMNS,
+      source: listSource("receipts", () => this.bookMember.value ? { memberId: this.bookMember.value } : {}),
       rowClass: r => isCorrected(r) ? "corrected" : "" });
     $("#receipt-table").addEventListener("click", e => { const b = e.target.closest("[data-reverse]"); if (b) this.reverse(b.dataset.reverse, b); });
     this.table.bindSearch($("#receipt-search"));

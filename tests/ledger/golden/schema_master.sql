@@ -11,3 +11,6 @@ CREATE INDEX idx_corrections_correcting ON corrections(kind, correcting_ref)
 CREATE INDEX idx_corrections_code ON corrections(released_code) WHERE released_code <> ''
 CREATE TABLE loan_guarantees (  id INTEGER PRIMARY KEY AUTOINCREMENT,  loan_id INTEGER NOT NULL REFERENCES loans(id),  guarantor_id INTEGER NOT NULL REFERENCES members(id),  pledged_kes REAL NOT NULL,  UNIQUE (loan_id, guarantor_id))
 CREATE INDEX idx_loan_guarantees_guarantor ON loan_guarantees(guarantor_id)
+CREATE TABLE meeting_entry_times (  entry_id INTEGER PRIMARY KEY REFERENCES meeting_fines(id),  recorded_at TEXT NOT NULL)
+CREATE TABLE fine_payments (  id INTEGER PRIMARY KEY AUTOINCREMENT,  entry_id INTEGER NOT NULL REFERENCES meeting_fines(id),  receipt_no TEXT NOT NULL UNIQUE REFERENCES member_receipts(receipt_no),  paid_at TEXT NOT NULL)
+CREATE INDEX idx_fine_payments_entry ON fine_payments(entry_id)
