@@ -145,8 +145,9 @@ TJson RefusedForAnswer(const TReplayOutcome& outcome) {
       const TJson& value = action[name];
       return value.is_string() ? value.get<std::string>() : "";
     };
-    listed.push_back({{"method", text("method", "POST")},
-                      {"path", text("path", "")},
+    // Named as the replay read them: the method in capitals, both without surrounding blanks.
+    listed.push_back({{"method", tandaro::text::UpperAscii(Trim(text("method", "POST")))},
+                      {"path", Trim(text("path", ""))},
                       {"reason", refused["reason"]}});
   }
   return listed;

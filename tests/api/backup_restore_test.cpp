@@ -316,7 +316,10 @@ TEST(BackupRestore, TheAuditLogOutlivesARestoreThatAsksBeforeTurningStaffAccessO
   const ApiAnswer on = ApiPost(ts, "/api/orvane/rbac/save",
                                {{"enabled", true}, {"users", OJson::array({owner})}});
   ASSERT_EQ(on.status, 200) << on.raw;
-  const std::string token = on.json.value("token", "");
+  const ApiAnswer signedIn =
+      ApiPost(ts, "/api/orvane/rbac/login", {{"username", "admin"}, {"pin", "1234"}});
+  ASSERT_EQ(signedIn.status, 200) << signedIn.raw;
+  const std::string token = signedIn.json.value("token", "");
   ASSERT_EQ(ApiPost(ts, "/api/receipt", {{"memberId", wanjiru}, {"paymentMode", "Cash"},
                                          {"sharesKES", 100}, {"_orvToken", token}})
                 .status,

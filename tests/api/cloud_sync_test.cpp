@@ -290,8 +290,8 @@ TEST(CloudSync, QueuedActionsReachOnlyTheLedgersRecordingRoutes) {
   EXPECT_EQ(state["settings"], OJson::parse(before)["settings"]);
   EXPECT_EQ(state["members"][0]["fullName"], "Wanjiru");
   EXPECT_EQ(ApiGet(w.ts, "/api/orvane/customers").json["customers"].size(), 1u);
-  EXPECT_EQ(OJson::parse(w.SettingsFile()).value("paystackSecretKey", OJson()),
-            OJson::parse(integrations).value("paystackSecretKey", OJson()));
+  // The integration settings (the payment keys among them) are as they were, byte for byte.
+  EXPECT_EQ(w.SettingsFile(), integrations);
 }
 
 TEST(CloudSync, TheAutomaticRoundPushesOnlyWhenSwitchedOnWithACodeAndPassword) {

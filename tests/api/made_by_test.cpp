@@ -37,7 +37,9 @@ class MadeBy : public ::testing::Test {
                      {"sharesKES", 100}};
     // One loan per member at a time: each round lends to the next member.
     OJson loan = {{"memberId", member_ + loans_++}, {"principalKES", 1000}, {"monthsTerm", 2}};
-    OJson fine = {{"memberId", member_}, {"entryKind", "Late Arrival Fine"}, {"amountKES", 50}};
+    // Each round's fine is the same entry again, which the ledger records only when confirmed.
+    OJson fine = {{"memberId", member_}, {"entryKind", "Late Arrival Fine"}, {"amountKES", 50},
+                  {"confirmRepeat", true}};
     if (!token.empty())
       for (OJson* body : {&receipt, &loan, &fine}) (*body)["_orvToken"] = token;
     const ApiAnswer r = ApiPost(ts_, "/api/receipt", receipt);
@@ -87,9 +89,10 @@ TEST_F(MadeBy, TheAuditCsvHasTheColumnAndAReversalNamesWhoReversed) {
   const std::string csv = ReadWholeFile(exported.json["exportDir"].get<std::string>() +
                                         "chama_passbook_audit.csv");
   const std::string header = csv.substr(0, csv.find("\r\n"));
-  EXPECT_EQ(header.substr(header.rfind(',') + 1), "ServedBy");
-  EXPECT_NE(csv.find(",\"Treasurer\"\r\n"), std::string::npos);
-  EXPECT_NE(csv.find(",\"Admin / Owner\"\r\n"), std::string::npos);
+  EXPECT_NE(header.find(",LoanBalAfterKES,ServedBy,Reverses,"), std::string::npos) << header;
+  // The reversed receipt is the treasurer's and names its reversal; the reversal is the owner's.
+  EXPECT_NE(csv.find(",\"Treasurer\",\"\",\"CHM-2026-0002\","), std::string::npos) << csv;
+  EXPECT_NE(csv.find(",\"Admin / Owner\",\"CHM-2026-0001\",\"\","), std::string::npos) << csv;
 }
 
 }  // namespace

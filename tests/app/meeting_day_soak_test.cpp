@@ -527,8 +527,9 @@ class MeetingDay {
     std::vector<std::string> signIns;
     std::string newer = "9999";
     for (const auto& entry : rbac.at("auditLog")) {
-      ASSERT_TRUE(entry.is_object() && entry.size() == 3 && entry.begin().key() == "ts" &&
-                  entry.contains("actor") && entry.contains("event"))
+      // Entries made for a request from the network also name its address.
+      ASSERT_TRUE(entry.is_object() && entry.size() == 3u + entry.contains("address") &&
+                  entry.begin().key() == "ts" && entry.contains("actor") && entry.contains("event"))
           << "torn audit entry " << entry.dump();
       const std::string ts = entry["ts"];
       EXPECT_EQ(ts.size(), 19u) << entry.dump();
