@@ -1,4 +1,5 @@
 // The loan and guarantor voucher that the borrower, the guarantors and the officials sign.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -141,19 +142,29 @@ std::string MonthsLater(const std::string& stamp, int64_t months) {
   return out;
 }
 
+// The schedule lists at most this many rows; a longer term's last row gathers the rest, so a
+// term typed with too many digits cannot make the voucher endless.
+constexpr int64_t kMaxScheduleRows = 360;
+
 // Equal monthly instalments of the total repayable, due a month apart from the issue date; the
 // last takes the cents left over, so the instalments add up to the total exactly.
 std::string ScheduleHtml(const TLoanRecord& loan) {
   const int64_t months = loan.months_term < 1 ? 1 : loan.months_term;
+  const int64_t rows = std::min(months, kMaxScheduleRows);
   const int64_t totalCents = static_cast<int64_t>(std::llround(loan.total_repayable_kes * 100));
   const int64_t each = totalCents / months;
   std::string out = kScheduleHead;
   int64_t left = totalCents;
-  for (int64_t k = 1; k <= months; ++k) {
-    const int64_t due = k == months ? left : each;
+  for (int64_t k = 1; k <= rows; ++k) {
+    const bool last = k == rows;
+    const int64_t due = last ? left : each;
     left -= due;
+    const std::string number =
+        last && months > rows ? std::to_string(k) + "-" + std::to_string(months)
+                              : std::to_string(k);
     Fill(out, kScheduleRow,
-         {std::to_string(k), std::to_string(months), MonthsLater(loan.issued_at, k),
+         {number, std::to_string(months),
+          last && months > kMaxScheduleRows * 4 ? "" : MonthsLater(loan.issued_at, last ? months : k),
           Money(static_cast<double>(due) / 100), Money(static_cast<double>(left) / 100)});
   }
   out += "</tbody></table></div>";
