@@ -346,11 +346,12 @@ TEST(BackupRestore, TheAuditLogOutlivesARestoreThatAsksBeforeTurningStaffAccessO
 
   const OJson config = ApiGet(ts, "/api/orvane/rbac/config").json;
   EXPECT_EQ(config["enabled"], false);
-  ASSERT_GE(config["auditLog"].size(), 2u);
+  ASSERT_GE(config["auditLog"].size(), 3u);
   EXPECT_EQ(config["auditLog"][0]["event"], "Restored backup taken " + taken + " by Admin / Owner");
   EXPECT_EQ(config["auditLog"][0]["actor"], "Admin / Owner");
-  // Turning Staff Access on came after the backup, and is kept.
-  EXPECT_EQ(config["auditLog"][1]["event"], "Updated staff users, roles & screen permissions");
+  // Turning Staff Access on and signing in came after the backup, and are kept.
+  EXPECT_EQ(config["auditLog"][1]["event"], "Signed in (admin)");
+  EXPECT_EQ(config["auditLog"][2]["event"], "Updated staff users, roles & screen permissions");
   const std::string trail = ReadWholeFile(bs.Data("orvane_audit.log"));
   EXPECT_NE(trail.find("Restored backup taken " + taken), std::string::npos);
   EXPECT_NE(trail.find("Updated staff users"), std::string::npos);

@@ -311,7 +311,10 @@ std::vector<Endpoint> Endpoints() {
   list.push_back(
       {"/api/merry-round",
        {kCheck, "Please enter a Merry-Go-Round pot amount greater than KES 0.",
-        "Please select a registered Chama member for this rotational turn."},
+        "Please select a registered Chama member for this rotational turn.",
+        // A cycle name that reads as none falls back to the one default cycle, where the member
+        // already has a turn.
+        "Jane Visitor already has turn *"},
        [](TestServer&) {
          return OJson{{"cycleName", "Cycle " + Unique()},
                       {"memberName", "Jane Visitor"},

@@ -290,8 +290,9 @@ TEST(CloudSync, QueuedActionsReachOnlyTheLedgersRecordingRoutes) {
   EXPECT_EQ(state["settings"], OJson::parse(before)["settings"]);
   EXPECT_EQ(state["members"][0]["fullName"], "Wanjiru");
   EXPECT_EQ(ApiGet(w.ts, "/api/orvane/customers").json["customers"].size(), 1u);
-  // The integration settings (the payment keys among them) are as they were, byte for byte.
-  EXPECT_EQ(w.SettingsFile(), integrations);
+  // No payment key was set: the sync keeps only its own code and password in the settings.
+  EXPECT_EQ(integrations, "");
+  EXPECT_EQ(OJson::parse(w.SettingsFile()).value("paystackSecretKey", "?"), "");
 }
 
 TEST(CloudSync, TheAutomaticRoundPushesOnlyWhenSwitchedOnWithACodeAndPassword) {
