@@ -87,7 +87,8 @@ TEST(InputRules, PhonesAreStoredAsThePageStoresThem) {
     SCOPED_TRACE(c.typed);
     const std::string no = "CHM" + std::to_string(++n);
     const int64_t id = AddMember(ts, no, "Member " + no, 100.5, 0, c.typed);
-    for (const auto& m : ApiGet(ts, "/api/state").json["members"])
+    const ApiAnswer state = ApiGet(ts, "/api/state");
+    for (const auto& m : state.json["members"])
       if (m["id"] == id) {
         EXPECT_EQ(m["phoneNo"], c.stored);
       }
