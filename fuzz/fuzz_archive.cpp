@@ -22,6 +22,7 @@
 #include "fuzz/fuzz_support.h"
 #include "http/json_envelope.h"
 #include "platform/paths.h"
+#include "suite/access/audit_file.h"
 #include "suite/backup/archive.h"
 #include "suite/core/data_files.h"
 #include "suite/core/digest.h"
@@ -160,6 +161,10 @@ void CheckRestore(const std::string& sealed, const std::vector<backup::TPackedFi
       if (wanted != expected.end()) expected.erase(wanted);  // the restore's own notice
       continue;
     }
+    // A restore that went through records itself in the staff audit trail, which no archive
+    // brings back.
+    if (name == tandaro::suite::access::kAuditFile && status == 200 && wanted == expected.end())
+      continue;
     Check(wanted != expected.end(), "a file the archive does not hold", name);
     Check(tandaro::paths::ReadWholeFile(path) == wanted->second, "a file's bytes differ", name);
     expected.erase(wanted);

@@ -40,7 +40,7 @@ void BuildFixture(const std::string& dbPath) {
   int64_t ids[4] = {};
   const char* const members[4][3] = {{"CHM001", "Wanjiru Kamau", "0712345678"},
                                      {"CHM002", "Otieno Ouma", "+254 722 000 111"},
-                                     {"CHM003", "Akinyi Njeri", "733222333"},
+                                     {"CHM003", "Akinyi Njeri", "0733222333"},
                                      {"CHM004", "Mwangi Kip", ""}};
   for (int i = 0; i < 4; ++i) {
     Require(db.SaveMember(members[i][0], members[i][1], "ID" + std::to_string(i), members[i][2],

@@ -20,6 +20,7 @@
 #include "base/text_util.h"
 #include "tests/api/framework_fixture.h"
 #include "tests/support/integrity_check.h"
+#include "tests/support/sanitizers.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ using namespace tandaro::test;
 
 // The long text: 1 MB. Under the sanitizers, which run the same paths many times slower on
 // texts that size, 64 KB.
-#if defined(__SANITIZE_ADDRESS__)
+#if TANDARO_UNDER_ASAN
 constexpr size_t kLongTextBytes = 64u << 10;
 #else
 constexpr size_t kLongTextBytes = 1u << 20;

@@ -46,6 +46,7 @@
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 #include "build_paths.h"
+#include "tests/support/sanitizers.h"
 
 namespace {
 
@@ -441,7 +442,7 @@ class MeetingDay {
   // file mapped into memory (mmap_size, at most 32 MB, never more than the file).
   // Under AddressSanitizer (the sanitizer run builds this test and the program with it) freed
   // blocks are held back on purpose, so memory is judged in the plain build only.
-#if defined(__SANITIZE_ADDRESS__)
+#if TANDARO_UNDER_ASAN
   static constexpr bool kMemoryIsJudged = false;
 #else
   static constexpr bool kMemoryIsJudged = true;

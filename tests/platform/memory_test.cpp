@@ -2,6 +2,7 @@
 // to itself the allocator would then serve blocks of that size from its per-thread pools and keep
 // them resident (a request thread sealing or sending a backup archive leaves its pool that big).
 #include "platform/memory.h"
+#include "tests/support/sanitizers.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ int64_t ResidentAnonKb() {
 }
 
 TEST(Memory, ALargeBlockFreedOnARequestThreadIsNotKept) {
-#if defined(__SANITIZE_ADDRESS__)
+#if TANDARO_UNDER_ASAN
   GTEST_SKIP() << "AddressSanitizer has an allocator of its own that holds freed blocks back";
 #endif
   tandaro::memory::ReturnLargeBlocksOnFree();
