@@ -23,6 +23,7 @@
 #include "http/json_envelope.h"
 #include "platform/paths.h"
 #include "suite/access/audit_file.h"
+#include "suite/access/rbac_store.h"
 #include "suite/backup/archive.h"
 #include "suite/core/data_files.h"
 #include "suite/core/digest.h"
@@ -162,9 +163,13 @@ void CheckRestore(const std::string& sealed, const std::vector<backup::TPackedFi
       continue;
     }
     // A restore that went through records itself in the staff audit trail, which no archive
-    // brings back.
-    if (name == tandaro::suite::access::kAuditFile && status == 200 && wanted == expected.end())
+    // brings back, and in the staff document's audit log, which it writes whether the archive
+    // held that document or not (so never byte for byte).
+    if (status == 200 && ((name == tandaro::suite::access::kAuditFile && wanted == expected.end()) ||
+                          name == tandaro::suite::access::kRbacFile)) {
+      if (wanted != expected.end()) expected.erase(wanted);
       continue;
+    }
     Check(wanted != expected.end(), "a file the archive does not hold", name);
     Check(tandaro::paths::ReadWholeFile(path) == wanted->second, "a file's bytes differ", name);
     expected.erase(wanted);
