@@ -2,9 +2,10 @@
 // request carries and the gate's verdict on one request.
 //
 // Input format (seeds in corpus/fuzz_access/): three blocks separated by a line "%%":
-//   1. three lines: the request line "METHOD /path?query"; "local" for this computer (anything
-//      else is a network peer); the user key (an id or user name) a session is made for, none
-//      when blank. "$TOKEN" in the request line or the body stands for that session's token.
+//   1. three or four lines: the request line "METHOD /path?query"; "local" for this computer
+//      (anything else is a network peer); the user key (an id or user name) a session is made
+//      for, none when blank; the session header's value, no header when missing. "$TOKEN" in the
+//      request line, the header or the body stands for that session's token.
 //   2. the text of data/orvane_rbac.json; an empty block leaves no file.
 //   3. the request body.
 // The request goes through the manager's dispatcher; on /api/orvane/ paths its method is sent
@@ -18,8 +19,9 @@
 // a full-access role or the role id "admin" everything, else the user's own flags when
 // "useCustomPermissions" is true (or of another kind) and they are an object, else the role's
 // (none when the choice is of another kind). A cleaned user
-// never carries "pinHash" or "pin". The token read is the query's "_orv_tok" (first of that name
-// in any case, trimmed, when not blank) or the body's "_orvToken". The gate never lets a peer on
+// never carries "pinHash" or "pin". The token read is the session header's (trimmed, when not
+// blank), else the query's "_orv_tok" (first of that name in any case, trimmed, when not blank),
+// else the body's "_orvToken". The gate never lets a peer on
 // the network through with Staff Access off (the sync ping aside), never refuses this computer
 // then, and with Staff Access on passes a change to one of the ledger's records, settings or
 // exports exactly when the signed-in user's permission allows it.
@@ -143,6 +145,11 @@ bool Granted(const TOrderedJson& document, const TOrderedJson* user, const char*
 }
 
 std::string ExpectedToken(const THttpRequest& request) {
+  for (const auto& [name, value] : request.headers) {
+    if (!EqualsIgnoreCaseAscii(name, tandaro::http::kSessionHeader)) continue;
+    if (!Trim(value).empty()) return Trim(value);
+    break;
+  }
   for (const auto& [name, value] : request.query) {
     if (!EqualsIgnoreCaseAscii(name, "_orv_tok")) continue;
     if (!Trim(value).empty()) return Trim(value);
@@ -238,7 +245,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TOrvaneManager& manager = tandaro::fuzz::Manager();
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const std::vector<std::string_view> blocks = Split(input, kSeparator, 3);
-  const std::vector<std::string_view> head = Split(blocks[0], "\n", 3);
+  const std::vector<std::string_view> head = Split(blocks[0], "\n", 4);
 
   TCase c;
   c.sessionKey = Trim(head[2]);
@@ -266,6 +273,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   ReadRequestLine(WithToken(head[0], token), c.request);
   c.request.fromLoopback = Trim(head[1]) == "local";
+  if (!head[3].empty())
+    c.request.headers.emplace_back(tandaro::http::kSessionHeader, WithToken(head[3], token));
   c.request.body = WithToken(blocks[2], token);
   Check(staff::RequestToken(c.request) == ExpectedToken(c.request), "the token read",
         c.request.body);

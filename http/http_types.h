@@ -23,6 +23,9 @@ struct TCallerRights {
 // only the routes team sync may replay, and never as a change of what is recorded.
 namespace tandaro::http {
 inline constexpr const char* kReplayHeader = "X-Tandaro-Replay";
+// The header that carries a staff session's token on every request the page makes, so that the
+// token never stands in an address (where history and logs keep it).
+inline constexpr const char* kSessionHeader = "X-Tandaro-Session";
 }  // namespace tandaro::http
 
 struct THttpRequest {

@@ -93,7 +93,8 @@ long long TickCount() {
 
 void TOrvaneManager::HandleRbacConfig(const THttpRequest& request, const TJson&,
                                       THttpResponse& response) {
-  std::string token = tandaro::text::Trim(request.QueryValue("_orv_tok"));
+  std::string token = tandaro::text::Trim(request.Header(tandaro::http::kSessionHeader));
+  if (token.empty()) token = tandaro::text::Trim(request.QueryValue("_orv_tok"));
   if (token.empty()) token = tandaro::text::Trim(request.QueryValue("token"));
   TLock held = Lock();
   const TOrderedJson document = LoadRbacDocument(*this, held);

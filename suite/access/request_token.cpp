@@ -6,6 +6,9 @@
 namespace tandaro::suite::access {
 
 std::string RequestToken(const THttpRequest& request) {
+  if (std::string token = tandaro::text::Trim(request.Header(tandaro::http::kSessionHeader));
+      !token.empty())
+    return token;
   for (const auto& [name, value] : request.query) {
     if (!tandaro::text::EqualsIgnoreCaseAscii(name, "_orv_tok")) continue;
     const std::string token = tandaro::text::Trim(value);

@@ -8,9 +8,9 @@
 
 namespace tandaro::suite::access {
 
-// The query's "_orv_tok" (the first member of that name in any case; its value as decoded),
-// else, when that is blank, the body's "_orvToken" when the body is a JSON object; trimmed, ""
-// when neither is there.
+// The session header's value (http::kSessionHeader, the page's way), else the query's "_orv_tok"
+// (the first member of that name in any case; its value as decoded), else, when that is blank,
+// the body's "_orvToken" when the body is a JSON object; trimmed, "" when none is there.
 std::string RequestToken(const THttpRequest& request);
 
 }  // namespace tandaro::suite::access

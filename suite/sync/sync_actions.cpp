@@ -8,7 +8,6 @@
 #include "http/http_types.h"
 #include "http/json_envelope.h"
 #include "suite/access/route_rights.h"
-#include "suite/core/helpers.h"
 #include "suite/core/http_client.h"
 
 namespace tandaro::suite::sync {
@@ -31,6 +30,8 @@ bool IsPlainApiPath(std::string_view path) {
   return std::all_of(path.begin(), path.end(),
                      [](char c) { return IsAsciiAlnum(c) || c == '-' || c == '_' || c == '/'; });
 }
+
+bool IsControlChar(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }
 
 // The characters a URL query may carry (RFC 3986), percent-escapes included.
 bool IsQueryChar(char c) {
@@ -99,12 +100,11 @@ std::optional<TReplayRequest> ReplayRequestFor(const TJson& action, const std::s
   std::optional<std::string> query =
       QueryWithoutToken(mark == std::string::npos ? "" : std::string_view(target).substr(mark + 1));
   if (!query) return std::nullopt;
-  if (!token.empty()) {
-    if (!query->empty()) *query += '&';
-    *query += std::string(kTokenMember) + "=" + UrlEncode(token);
-  }
   request.target = std::string(route) + (query->empty() ? "" : "?" + *query);
   request.body = BodyText(action);
+  request.headers.push_back(std::string(tandaro::http::kReplayHeader) + ": 1");
+  if (!token.empty() && std::none_of(token.begin(), token.end(), IsControlChar))
+    request.headers.push_back(std::string(tandaro::http::kSessionHeader) + ": " + token);
   return request;
 }
 
@@ -123,7 +123,7 @@ TReplayOutcome ApplySyncActions(const TJson& actions, uint16_t port, const std::
     }
     const HttpResult answer =
         HttpRequest(request->method, base + request->target, request->body, "application/json",
-                    "application/json", {std::string(tandaro::http::kReplayHeader) + ": 1"});
+                    "application/json", request->headers);
     if (answer.ok && answer.status >= 200 && answer.status < 300) {
       ++outcome.applied;
     } else if (answer.status == 401 || answer.status == 403) {

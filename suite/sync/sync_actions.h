@@ -14,12 +14,14 @@
 //   - the query holds a character outside those a URL query may carry, or a member name with "%"
 //     or "+" (so a session member cannot hide behind an encoding).
 // An action never speaks for a session of its own: "_orv_tok" members of its query and an
-// "_orvToken" member of its body are dropped, and the replay carries only the token given.
+// "_orvToken" member of its body are dropped, and the replay carries only the token given, in
+// the session header (http::kSessionHeader), never in its address.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "http/json_envelope.h"
 
@@ -28,12 +30,15 @@ namespace tandaro::suite::sync {
 // One request as it is replayed.
 struct TReplayRequest {
   std::string method;  // GET, POST, PUT or DELETE
-  std::string target;  // path and query, with "_orv_tok=<token>" appended when a token is given
+  std::string target;  // path and query
   std::string body;    // the body's JSON text, or its text as sent; "{}" when it has none
+  // Whole header lines: the replay mark, and the session header when a token is given (none for
+  // a token that a header line cannot carry as it is: one with a control character).
+  std::vector<std::string> headers;
 };
 
-// The request the action asks for, carrying the session token (URL-encoded; "" for none), or
-// nothing when the action is skipped by the rules above.
+// The request the action asks for, carrying the session token ("" for none), or nothing when the
+// action is skipped by the rules above.
 std::optional<TReplayRequest> ReplayRequestFor(const TJson& action, const std::string& token);
 
 // What a replay did: how many actions were answered with a 2xx status, and the refused ones —

@@ -131,12 +131,11 @@ class RoleRules : public ::testing::Test {
       tokens_[role.user] = a.json.value("token", "");
     }
   }
+  // A request as the page sends it for the signed-in user: the session in its header.
   ApiAnswer As(const std::string& user, const std::string& method, const std::string& path,
                const std::string& body) {
-    const std::string url =
-        ts_.Url(path) + (path.find('?') == std::string::npos ? "?" : "&") + "_orv_tok=" +
-        tokens_[user];
-    return ToApiAnswer(HttpRequest(method, url, body));
+    return ToApiAnswer(HttpRequest(method, ts_.Url(path), body, "application/json",
+                                   {"X-Tandaro-Session: " + tokens_[user]}));
   }
 
   // Routes an owner passes on reach no outside service.
@@ -250,6 +249,32 @@ TEST_F(RoleRules, ChangesChosenByTheBodyNeedTheirOwnRight) {
   EXPECT_EQ(As("Mary", "POST", "/api/member", edit.dump()).status, 200);
   EXPECT_EQ(ApiGet(ts_, "/api/list/members?q=Wanjiru").json["rows"][0]["phoneNo"],
             "254799999999");
+}
+
+// The session header is the page's way and decides who is asking: a token also written in the
+// address or the body (older callers' ways, still read when there is no header) does not
+// outrank it, and a header with a token that names no session signs nobody in.
+TEST_F(RoleRules, TheSessionHeaderDecidesWhoIsAsking) {
+  const OJson before = ApiGet(ts_, "/api/state").json["settings"];
+  const OJson settings = {{"groupName", "Umoja"}, {"_orvToken", tokens_["admin"]}};
+  const auto post = [&](const std::string& query, const std::vector<std::string>& headers) {
+    return ToApiAnswer(HttpRequest("POST", ts_.Url("/api/settings" + query), settings.dump(),
+                                   "application/json", headers));
+  };
+  const ApiAnswer cashier = post("?_orv_tok=" + tokens_["admin"],
+                                 {"X-Tandaro-Session: " + tokens_["Kamau"]});
+  EXPECT_EQ(cashier.status, 403);
+  EXPECT_EQ(cashier.json["error"], kRestricted);
+  const ApiAnswer stranger = post("", {"X-Tandaro-Session: not-a-session"});
+  EXPECT_EQ(stranger.status, 401) << stranger.raw;
+  EXPECT_EQ(ApiGet(ts_, "/api/state").json["settings"], before) << "nothing was saved";
+  EXPECT_EQ(post("?_orv_tok=" + tokens_["admin"], {}).status, 200);
+  EXPECT_EQ(post("", {"X-Tandaro-Session: " + tokens_["admin"]}).status, 200);
+
+  const OJson config = ToApiAnswer(HttpRequest("GET", ts_.Url("/api/orvane/rbac/config"), "",
+                                               "", {"X-Tandaro-Session: " + tokens_["Kamau"]}))
+                           .json;
+  EXPECT_EQ(config["currentUser"]["username"], "Kamau");
 }
 
 // What each role reads: the group's totals only with the totals right, members' national IDs,

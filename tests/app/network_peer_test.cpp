@@ -66,6 +66,11 @@ peer owner-login -X POST -H 'Content-Type: application/json' -d '{"username":"ad
 OTOK=$(token)
 peer owner-reverse -X POST -H 'Content-Type: application/json' -d '{"receiptNo":"x","reason":"r"}' "$P/api/receipt-reverse?_orv_tok=$OTOK"
 peer owner-state "$P/api/state?_orv_tok=$OTOK"
+for route in $LEDGER_ROUTES; do
+  for who in cashier:$TOK viewer:$VTOK owner:$OTOK; do
+    peer "${who%%:*}:$route" -X POST -H 'Content-Type: application/json' -H "X-Tandaro-Session: ${who#*:}" -d '{}' "$P/api/$route"
+  done
+done
 for i in 1 2 3 4 5; do peer wrong-$i -X POST -H 'Content-Type: application/json' -d '{"username":"kamau","pin":"0000"}' $P/api/orvane/rbac/login; done
 peer locked -X POST -H 'Content-Type: application/json' -d '{"username":"kamau","pin":"5555"}' $P/api/orvane/rbac/login
 ask here-login -X POST -H 'Content-Type: application/json' -d '{"username":"kamau","pin":"5555"}' $H/api/orvane/rbac/login
@@ -77,6 +82,24 @@ ask here-owner -X POST -H 'Content-Type: application/json' -d '{"username":"admi
 HTOK=$(token)
 ask here-audit "$H/api/orvane/rbac/config?_orv_tok=$HTOK"
 )SH";
+
+// The ledger's writing routes, each asked from the second address by the cashier, the viewer and
+// the owner with the session in its header and an empty body (which every handler refuses, so
+// nothing is recorded), and the roles the gate lets through: recording needs the create right
+// (cashier and owner), corrections the edit right, settings and exports the owner's rights.
+struct LedgerRoute {
+  const char* path;
+  const char* passes;  // the roles let through, as "cashier owner"
+};
+constexpr LedgerRoute kLedgerRoutes[] = {
+    {"receipt", "cashier owner"},        {"loan", "cashier owner"},
+    {"meeting-fine", "cashier owner"},   {"meeting-pay", "cashier owner"},
+    {"merry-round", "cashier owner"},    {"assign-unmatched", "cashier owner"},
+    {"import-mpesa", "cashier owner"},   {"receipt-reverse", "owner"},
+    {"loan-cancel", "owner"},            {"meeting-reverse", "owner"},
+    {"merry-cancel", "owner"},           {"settings", "owner"},
+    {"preset", "owner"},                 {"export-reports", "owner"},
+};
 
 struct Answer {
   int status = 0;
@@ -92,7 +115,10 @@ TEST(NetworkPeer, StaffAccessDecidesWhatAnotherComputerReaches) {
   std::filesystem::copy(TANDARO_DIST_DIR, appDir, std::filesystem::copy_options::recursive);
   std::ofstream(dir.File("peer.sh")) << kScript;
 
-  const std::string command = "unshare -n /bin/sh " + dir.File("peer.sh") + " " + appDir;
+  std::string ledgerRoutes;
+  for (const LedgerRoute& route : kLedgerRoutes) ledgerRoutes += std::string(route.path) + " ";
+  const std::string command = "LEDGER_ROUTES='" + ledgerRoutes + "' unshare -n /bin/sh " +
+                              dir.File("peer.sh") + " " + appDir;
   FILE* pipe = ::popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
   std::map<std::string, Answer> answers;
@@ -159,6 +185,20 @@ TEST(NetworkPeer, StaffAccessDecidesWhatAnotherComputerReaches) {
     EXPECT_EQ(answers[label].body.find("22334455"), std::string::npos) << label;
   }
   EXPECT_EQ(answers["viewer-state"].body.find("totalSharesKES"), std::string::npos);
+  for (const LedgerRoute& route : kLedgerRoutes) {
+    for (const std::string role : {"cashier", "viewer", "owner"}) {
+      const Answer& a = answers[role + ":" + route.path];
+      if (std::string(route.passes).find(role) != std::string::npos) {
+        EXPECT_NE(a.status, 401) << role << " " << route.path << " " << a.body;
+        EXPECT_NE(a.status, 403) << role << " " << route.path << " " << a.body;
+        EXPECT_NE(a.status, 0) << role << " " << route.path;
+      } else {
+        EXPECT_EQ(a.status, 403) << role << " " << route.path;
+        EXPECT_NE(a.body.find("\"rbacDenied\":true"), std::string::npos)
+            << role << " " << route.path << " " << a.body;
+      }
+    }
+  }
   EXPECT_NE(answers["owner-reverse"].status, 403);
   EXPECT_NE(answers["owner-state"].body.find("totalSharesKES"), std::string::npos);
   EXPECT_NE(answers["owner-state"].body.find("712345678"), std::string::npos);

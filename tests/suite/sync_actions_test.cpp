@@ -22,11 +22,11 @@ TEST(SyncActions, AnActionBecomesItsRequestWithTheCallersSessionAlone) {
        "POST",
        "/api/member",
        "{\"memberNo\":\"A1\"}"},
-      {{{"path", "/api/member"}}, "tok 1/+", "POST", "/api/member?_orv_tok=tok%201%2F%2B", "{}"},
+      {{{"path", "/api/member"}}, "tok 1/+", "POST", "/api/member", "{}"},
       {{{"method", " post "}, {"path", "/api/receipt?x=CHM-2026-0001"}},
        "t",
        "POST",
-       "/api/receipt?x=CHM-2026-0001&_orv_tok=t",
+       "/api/receipt?x=CHM-2026-0001",
        "{}"},
       {{{"path", "/api/meeting-fine?a=c%201"}, {"body", "plain"}},
        "",
@@ -41,7 +41,7 @@ TEST(SyncActions, AnActionBecomesItsRequestWithTheCallersSessionAlone) {
         {"body", {{"_orvToken", "evil"}, {"memberNo", "A1"}}}},
        "t",
        "POST",
-       "/api/member?x=1&_orv_tok=t",
+       "/api/member?x=1",
        "{\"memberNo\":\"A1\"}"},
       {{{"path", "/api/member?_orv_tok=evil"}, {"body", "{\"_orvToken\":\"evil\",\"n\":1}"}},
        "",
@@ -123,4 +123,24 @@ TEST(SyncActions, AnythingButAPlainRequestOfARecordingRouteIsRefused) {
       post("/api/member?_orv+tok=x"),
   };
   for (const TJson& action : skipped) EXPECT_FALSE(ReplayRequestFor(action, "t")) << action.dump();
+}
+
+TEST(SyncActions, TheSessionTravelsInItsHeaderAndNeverBreaksAHeaderLine) {
+  struct Case {
+    std::string token;
+    std::vector<std::string> headers;
+  };
+  const std::vector<Case> cases = {
+      {"", {"X-Tandaro-Replay: 1"}},
+      {"tok 1/+", {"X-Tandaro-Replay: 1", "X-Tandaro-Session: tok 1/+"}},
+      {"t\r\nX-Tandaro-Replay: 0", {"X-Tandaro-Replay: 1"}},
+      {std::string("t\0x", 3), {"X-Tandaro-Replay: 1"}},
+      {"t\x7f", {"X-Tandaro-Replay: 1"}},
+  };
+  for (const Case& c : cases) {
+    const auto request = ReplayRequestFor(TJson{{"path", "/api/member?_orv_tok=evil"}}, c.token);
+    ASSERT_TRUE(request) << c.token;
+    EXPECT_EQ(request->target, "/api/member") << c.token;
+    EXPECT_EQ(request->headers, c.headers) << c.token;
+  }
 }

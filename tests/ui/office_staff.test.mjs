@@ -227,10 +227,19 @@ describe("staff and roles", () => {
     const token = await page.evaluate(() => sessionStorage.getItem("tandaro.staffSession"));
     assert.equal((await config("?_orv_tok=" + token)).currentUser.id, "usr-admin", "the session is the owner's");
 
-    // The page still reads the ledger.
+    // The page still reads the ledger, and its requests carry the session in a header, never in
+    // an address, where the browser's history and any log would keep it.
+    const requests = [];
+    const record = request => requests.push({ url: request.url(), session: request.headers()["x-tandaro-session"] });
+    page.on("request", record);
     await go(page, "members");
     await go(page, "staff");
     await row("Akinyi Wambui").waitFor();
+    page.off("request", record);
+    const apiRequests = requests.filter(r => new URL(r.url).pathname.startsWith("/api/"));
+    assert.ok(apiRequests.length > 0, "the screens asked the ledger");
+    for (const r of requests) assert.ok(!r.url.includes(token) && !/_orv_tok/i.test(r.url), `no session in ${r.url}`);
+    for (const r of apiRequests) assert.equal(r.session, token, `the session header on ${r.url}`);
     assert.equal(await page.locator("#st-state").innerText(), "On");
     assert.deepEqual(page.scriptErrors, []);
   });

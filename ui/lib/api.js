@@ -4,8 +4,8 @@
 // `rbacDenied`: the role does not allow it; `staffAccessOff`: a restore that would turn Staff
 // Access off, asking to be confirmed).
 //
-// While a staff member is signed in, every request to /api/ carries the session token as
-// "_orv_tok" in its query, the one place the gate reads it for every kind of request.
+// While a staff member is signed in, every request to /api/ carries the session token in the
+// "X-Tandaro-Session" header, never in its address (where history and logs would keep it).
 const NETWORK_ERROR = "Could not reach the Tandaro ledger. Check that the program is still running, then try again.";
 
 let sessionToken = "";
@@ -17,18 +17,13 @@ export function currentSessionToken() { return sessionToken; }
 // Called (once per refused request) when the gate answers that someone must sign in.
 export function whenSignInNeeded(handler) { signInNeeded = handler; }
 
-// The address with the session token added.
-function withToken(path) {
-  if (!sessionToken || !String(path).startsWith("/api/")) return path;
-  return path + (path.includes("?") ? "&" : "?") + "_orv_tok=" + encodeURIComponent(sessionToken);
-}
-
 async function api(method, path, body) {
   let response;
   try {
     const init = { method, headers: {} };
+    if (sessionToken && String(path).startsWith("/api/")) init.headers["X-Tandaro-Session"] = sessionToken;
     if (body !== undefined) { init.headers["Content-Type"] = "application/json"; init.body = JSON.stringify(body); }
-    response = await fetch(withToken(path), init);
+    response = await fetch(path, init);
   } catch (e) {
     return { ok: false, error: NETWORK_ERROR, network: true };
   }
