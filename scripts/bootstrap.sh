@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 debian_packages=(
-  build-essential cmake pkg-config ccache mold
+  build-essential cmake ninja-build pkg-config ccache mold
   libsqlite3-dev sqlite3 libmicrohttpd-dev libssl-dev nlohmann-json3-dev libcurl4-openssl-dev
   googletest libgtest-dev libgmock-dev wrk
   chromium xdg-utils

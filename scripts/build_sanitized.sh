@@ -9,6 +9,7 @@
 #   scripts/build_sanitized.sh TARGET...  # only these targets
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/cmake_generator.sh
 
 # clang with its sanitizer and libFuzzer runtimes, from Debian.
 scripts/install_packages.sh clang libclang-rt-dev
@@ -16,7 +17,7 @@ scripts/install_packages.sh clang libclang-rt-dev
 sanitize="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 # -O1 with line tables only builds about twice as fast as -O2 -g under the sanitizers and still
 # gives file and line in every report; assertions stay on. The main build checks the warnings.
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+cmake -S . -B build-asan $(cmake_generator build-asan) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" \
   -DCMAKE_CXX_FLAGS="$sanitize -fsanitize=fuzzer-no-link" -DCMAKE_EXE_LINKER_FLAGS="$sanitize" \
   -DTANDARO_WARNINGS=OFF -DTANDARO_FUZZ=ON >/dev/null

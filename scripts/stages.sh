@@ -3,14 +3,23 @@
 
 stage_rows=()
 
-# stage NAME COMMAND [ARGS...]: runs the command as one timed stage.
+# The processor time that this shell's finished child processes used so far, in seconds (user +
+# system, fields 16 and 17 of /proc/<pid>/stat, in clock ticks).
+children_cpu_seconds() {
+  awk -v hz="$(getconf CLK_TCK)" '{ sub(/^.*\) /, ""); print ($14 + $15) / hz }' "/proc/$$/stat"
+}
+
+# stage NAME COMMAND [ARGS...]: runs the command as one timed stage. Beside its minutes, the
+# table shows how many cores the stage kept busy on average (processor time / wall time).
 stage() {
   local name=$1
   shift
   echo "== $name"
-  local start=$SECONDS rc=0
+  local start=$SECONDS cpu rc=0
+  cpu=$(children_cpu_seconds)
   "$@" || rc=$?
-  stage_rows+=("$(awk -v n="$name" -v s=$((SECONDS - start)) 'BEGIN { printf "%-26s %6.1f", n, s / 60 }')")
+  stage_rows+=("$(awk -v n="$name" -v s=$((SECONDS - start)) -v c="$(children_cpu_seconds)" \
+    -v c0="$cpu" 'BEGIN { printf "%-26s %6.1f %6.1f", n, s / 60, (s > 0 ? (c - c0) / s : 0) }')")
   if [ "$rc" != 0 ]; then
     echo "== $name FAILED (exit $rc)"
     print_stage_table
@@ -20,7 +29,7 @@ stage() {
 
 print_stage_table() {
   local table
-  table="$(printf '%-26s %6s\n' stage minutes; printf '%s\n' "${stage_rows[@]}")"
+  table="$(printf '%-26s %6s %6s\n' stage minutes cores; printf '%s\n' "${stage_rows[@]}")"
   mkdir -p build
   echo "$table" | tee build/test-stages.txt
 }
