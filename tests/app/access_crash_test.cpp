@@ -14,7 +14,7 @@
 #include "platform/paths.h"
 #include "tests/support/built_program.h"
 #include "tests/support/temp_dir.h"
-#include "build_paths.h"
+#include "tests/support/build_paths.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ Json SaveBody(int generation) {
 TEST(AccessCrash, KilledDuringSavesLeavesOneWholeDocument) {
   TempDir dir;
   const std::string appDir = dir.File("app") + "/";
-  std::filesystem::copy(TANDARO_DIST_DIR, appDir, std::filesystem::copy_options::recursive);
+  std::filesystem::copy(DistDir(), appDir, std::filesystem::copy_options::recursive);
   std::mt19937_64 rng(std::random_device{}());
   HeadlessProgram program(appDir);
 

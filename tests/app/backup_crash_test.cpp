@@ -31,7 +31,7 @@
 #include "tests/support/http_client.h"
 #include "tests/support/integrity_check.h"
 #include "tests/support/temp_dir.h"
-#include "build_paths.h"
+#include "tests/support/build_paths.h"
 
 namespace {
 
@@ -103,7 +103,7 @@ class BackupCrash : public ::testing::Test {
   void SetUp() override {
     seed_ = EnvNumber("TANDARO_CRASH_SEED", std::random_device{}());
     std::printf("backup crash: seed %llu\n", static_cast<unsigned long long>(seed_));
-    std::filesystem::copy(TANDARO_DIST_DIR, appDir_, std::filesystem::copy_options::recursive);
+    std::filesystem::copy(DistDir(), appDir_, std::filesystem::copy_options::recursive);
     ASSERT_TRUE(program_.Start());
     program_.Kill();
     // A large ledger, written straight into the file while the program is down.

@@ -31,7 +31,7 @@
 #include "tests/support/database_reader.h"
 #include "tests/support/http_client.h"
 #include "tests/support/temp_dir.h"
-#include "build_paths.h"
+#include "tests/support/build_paths.h"
 
 namespace {
 
@@ -381,7 +381,7 @@ TEST(CrashConsistency, BooksSurviveSigkillWhilePostingReceipts) {
 
   TempDir dir;
   const std::string appDir = dir.File("app/");
-  std::filesystem::copy(TANDARO_DIST_DIR, appDir, std::filesystem::copy_options::recursive);
+  std::filesystem::copy(DistDir(), appDir, std::filesystem::copy_options::recursive);
   const std::string dbPath = appDir + "data/tandaro.sqlite3";
   Books books;
   HeadlessProgram program(appDir);

@@ -11,7 +11,7 @@
 #include "tests/support/http_client.h"
 #include "tests/support/integrity_check.h"
 #include "tests/support/temp_dir.h"
-#include "build_paths.h"
+#include "tests/support/build_paths.h"
 
 using namespace tandaro::test;
 
@@ -22,7 +22,7 @@ class RunningProgram : public ::testing::Test {
  protected:
   void SetUp() override {
     appDir_ = dir_.File("app/");
-    std::filesystem::copy(TANDARO_DIST_DIR, appDir_, std::filesystem::copy_options::recursive);
+    std::filesystem::copy(DistDir(), appDir_, std::filesystem::copy_options::recursive);
     const int port = FreePort();
     base_ = "http://127.0.0.1:" + std::to_string(port) + "/";
     pid_ = StartHeadless(appDir_, port, dir_.File("stdout.txt"));

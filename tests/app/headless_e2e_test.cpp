@@ -11,14 +11,14 @@
 #include "tests/support/http_client.h"
 #include "tests/support/integrity_check.h"
 #include "tests/support/temp_dir.h"
-#include "build_paths.h"
+#include "tests/support/build_paths.h"
 
 using namespace tandaro::test;
 
 TEST(HeadlessProgram, ServesFromItsOwnFolderAndStopsCleanlyOnSigterm) {
   TempDir dir;
   const std::string appDir = dir.File("app/");
-  std::filesystem::copy(TANDARO_DIST_DIR, appDir, std::filesystem::copy_options::recursive);
+  std::filesystem::copy(DistDir(), appDir, std::filesystem::copy_options::recursive);
   const int port = FreePort();
   const std::string out = dir.File("stdout.txt");
 

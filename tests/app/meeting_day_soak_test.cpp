@@ -45,7 +45,7 @@
 #include "tests/support/integrity_check.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
-#include "build_paths.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/sanitizers.h"
 
 namespace {
@@ -86,7 +86,7 @@ class MeetingDay {
 
   void Run() {
     ASSERT_EQ(std::system("ip link set lo up && ip addr add 10.77.0.1/24 dev lo"), 0);
-    std::filesystem::copy(TANDARO_DIST_DIR, appDir_, std::filesystem::copy_options::recursive);
+    std::filesystem::copy(DistDir(), appDir_, std::filesystem::copy_options::recursive);
     ASSERT_TRUE(program_.Start());
     here_ = "http://127.0.0.1:" + std::to_string(program_.Port());
     peer_ = "http://10.77.0.1:" + std::to_string(program_.Port());

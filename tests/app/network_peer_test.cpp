@@ -12,7 +12,7 @@
 #include <string>
 
 #include "tests/support/temp_dir.h"
-#include "build_paths.h"
+#include "tests/support/build_paths.h"
 
 namespace {
 
@@ -112,7 +112,7 @@ TEST(NetworkPeer, StaffAccessDecidesWhatAnotherComputerReaches) {
     GTEST_SKIP() << "no network namespace (unshare -n), curl or ip here";
   tandaro::test::TempDir dir;
   const std::string appDir = dir.File("app");
-  std::filesystem::copy(TANDARO_DIST_DIR, appDir, std::filesystem::copy_options::recursive);
+  std::filesystem::copy(tandaro::test::DistDir(), appDir, std::filesystem::copy_options::recursive);
   std::ofstream(dir.File("peer.sh")) << kScript;
 
   std::string ledgerRoutes;

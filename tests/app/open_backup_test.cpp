@@ -13,14 +13,14 @@
 #include "suite/core/helpers.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
-#include "build_paths.h"
+#include "tests/support/build_paths.h"
 
 namespace {
 
 using namespace tandaro::test;
 
 tandaro::process::ProcessResult OpenBackup(const std::string& archive, const std::string& folder) {
-  return tandaro::process::RunProcess(std::string(TANDARO_DIST_DIR) + "/tandaro",
+  return tandaro::process::RunProcess(DistDir() + "/tandaro",
                                       {"--open-backup", archive, "--to", folder}, 30000);
 }
 

@@ -25,8 +25,7 @@
 #include "tests/support/scoped_env.h"
 #include "tests/support/signing_key.h"
 #include "tests/support/temp_dir.h"
-#include "build_paths.h"
-#include "next_release.h"
+#include "tests/support/build_paths.h"
 
 using namespace tandaro::test;
 using Json = nlohmann::json;
@@ -89,10 +88,10 @@ class UpdateApply : public ::testing::Test {
 }  // namespace
 
 TEST_F(UpdateApply, AnOrderlyStopPutsTheSignedNewBuildInPlaceAndStartsIt) {
-  fs::copy(TANDARO_DIST_DIR, appDir_, fs::copy_options::recursive);
+  fs::copy(DistDir(), appDir_, fs::copy_options::recursive);
   const std::string exe = appDir_ + "tandaro";
   const uintmax_t oldSize = fs::file_size(exe);
-  const std::string next = ReadWholeFile(TANDARO_NEXT_PROGRAM);
+  const std::string next = ReadWholeFile(NextReleaseProgram());
 
   FakeService maker;
   const TestSigningKey key;
@@ -101,7 +100,7 @@ TEST_F(UpdateApply, AnOrderlyStopPutsTheSignedNewBuildInPlaceAndStartsIt) {
   maker.Answer("GET", "/downloads/tandaro-next", {200, {}, next});
   maker.Answer("GET", "/api/suite/tandaro/update-manifest",
                {200, {},
-                Json{{"latest_version", TANDARO_NEXT_VERSION},
+                Json{{"latest_version", NextReleaseVersion()},
                      {"release_notes", "The next release."},
                      {"binary_update_url", maker.BaseUrl() + "/downloads/tandaro-next"},
                      {"binary_sha256", tandaro::suite::Sha256Hex(next)},
@@ -124,7 +123,7 @@ TEST_F(UpdateApply, AnOrderlyStopPutsTheSignedNewBuildInPlaceAndStartsIt) {
   const int status = WaitExit(old, std::chrono::seconds(5));
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 
-  ASSERT_TRUE(WaitFor([&] { return Info(url).value("version", "") == TANDARO_NEXT_VERSION; },
+  ASSERT_TRUE(WaitFor([&] { return Info(url).value("version", "") == NextReleaseVersion(); },
                       std::chrono::seconds(15)))
       << "the new build did not come up";
   EXPECT_EQ(fs::file_size(exe + ".bak"), oldSize);

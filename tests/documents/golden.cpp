@@ -6,13 +6,13 @@
 
 #include "platform/paths.h"
 #include "tests/support/temp_dir.h"
-#include "build_paths.h"
+#include "tests/support/build_paths.h"
 
 namespace tandaro::test {
 
 std::string CompareWithGolden(const std::string& name, const std::string& actual) {
   const std::string goldenPath =
-      std::string(TANDARO_SOURCE_DIR) + "/tests/documents/golden/" + name;
+      tandaro::test::SourceDir() + "/tests/documents/golden/" + name;
   const char* update = std::getenv("TANDARO_UPDATE_GOLDEN");
   if (update && std::string_view(update) == "1") {
     if (!tandaro::paths::WriteFileAtomically(goldenPath, actual))
@@ -25,7 +25,7 @@ std::string CompareWithGolden(const std::string& name, const std::string& actual
   const std::string expected = ReadWholeFile(goldenPath);
   if (expected == actual) return "";
 
-  const std::string actualPath = std::string(TANDARO_ARTIFACT_DIR) + "/documents/actual/" + name;
+  const std::string actualPath = tandaro::test::ArtifactDir() + "/documents/actual/" + name;
   tandaro::paths::WriteFileAtomically(actualPath, actual);
   size_t at = 0;
   while (at < expected.size() && at < actual.size() && expected[at] == actual[at]) ++at;

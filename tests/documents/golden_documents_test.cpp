@@ -9,7 +9,7 @@
 #include "tests/documents/chromium_shot.h"
 #include "tests/documents/documents_fixture.h"
 #include "tests/documents/golden.h"
-#include "build_paths.h"
+#include "tests/support/build_paths.h"
 
 namespace tandaro::test {
 namespace {
@@ -73,7 +73,7 @@ std::string HtmlEscapeForPre(const std::string& text) {
 
 TEST_F(GoldenDocumentsTest, RenderInChromium) {
   if (!ChromiumAvailable()) GTEST_SKIP() << "chromium is not installed";
-  const std::string outDir = std::string(TANDARO_ARTIFACT_DIR) + "/documents/";
+  const std::string outDir = tandaro::test::ArtifactDir() + "/documents/";
   for (const Document& d : BuildAll()) {
     const std::string stem = d.name.substr(0, d.name.find('.'));
     std::string page;

@@ -9,12 +9,16 @@
 #include "tests/ledger/ledger_fixture.h"
 #include "tests/support/file_modes.h"
 #include "tests/support/temp_dir.h"
-#include "build_paths.h"
+#include "tests/support/build_paths.h"
 
 using tandaro::test::ReadWholeFile;
 using tandaro::test::TempDir;
 
 namespace {
+
+std::string MasterSchemaFile() {
+  return tandaro::test::SourceDir() + "/tests/ledger/golden/schema_master.sql";
+}
 
 int64_t Count(TChamaDB& db, const std::string& table) {
   return db.OpenQuery("SELECT COUNT(*) AS cnt FROM " + table + ";").Int("cnt");
@@ -39,7 +43,7 @@ TEST(LedgerSchema, CreatesFolderFileAndExactSchemaText) {
   TChamaDB db(path);
   EXPECT_TRUE(std::filesystem::exists(path));
 
-  EXPECT_EQ(SchemaText(db), ReadWholeFile(TANDARO_SOURCE_DIR "/tests/ledger/golden/schema_master.sql"));
+  EXPECT_EQ(SchemaText(db), ReadWholeFile(MasterSchemaFile()));
 }
 
 TEST(LedgerSchema, TheDatabaseItsLogsAndItsFolderAreThisUsersOnly) {
@@ -122,7 +126,7 @@ TEST(LedgerSchema, AFileWithoutTheMadeByColumnsGainsThemOnOpening) {
     sqlite3_close(raw);
   }
   TChamaDB db(path);
-  EXPECT_EQ(SchemaText(db), ReadWholeFile(TANDARO_SOURCE_DIR "/tests/ledger/golden/schema_master.sql"));
+  EXPECT_EQ(SchemaText(db), ReadWholeFile(MasterSchemaFile()));
   TChamaReceiptRecord old;
   ASSERT_TRUE(db.LoadReceipt(receiptNo, old));
   EXPECT_EQ(old.total_paid_kes, 100);

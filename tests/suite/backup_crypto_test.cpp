@@ -9,7 +9,7 @@
 #include "suite/backup/backup_crypto.h"
 #include "suite/core/digest.h"
 #include "tests/support/temp_dir.h"
-#include "build_paths.h"
+#include "tests/support/build_paths.h"
 
 using namespace tandaro::suite;
 using namespace tandaro::suite::backup;
@@ -158,7 +158,7 @@ TEST(BackupCrypto, GoldenArchiveVector) {
                              "|" + ArchiveMac(keys.mac, salt, iv, ciphertext) + "|" +
                              Base64Encode(ciphertext);
   const std::string golden = tandaro::test::ReadWholeFile(
-      std::string(TANDARO_SOURCE_DIR) + "/tests/suite/golden/backup_vector.orvbkp");
+      tandaro::test::SourceDir() + "/tests/suite/golden/backup_vector.orvbkp");
   EXPECT_EQ(sealed, golden);
   std::string plain, error;
   ASSERT_TRUE(OpenArchive(golden, passphrase, plain, error)) << error;
