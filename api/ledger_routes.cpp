@@ -23,6 +23,7 @@ void TChamaApiThread::RegisterLedgerRoutes() {
       {"POST", "/api/receipt", bind(&TChamaApiThread::HandleReceipt)},
       {"GET", "/api/receipt-view", bind(&TChamaApiThread::HandleReceiptView)},
       {"POST", "/api/import-mpesa", bind(&TChamaApiThread::HandleImportMpesa)},
+      {"POST", "/api/statement-preview", bind(&TChamaApiThread::HandleStatementPreview)},
       {"POST", "/api/assign-unmatched", bind(&TChamaApiThread::HandleAssignUnmatched)},
       {"POST", "/api/template", bind(&TChamaApiThread::HandleTemplate)},
       {"POST", "/api/merry-round", bind(&TChamaApiThread::HandleMerryRound)},

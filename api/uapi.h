@@ -86,6 +86,7 @@ class TChamaApiThread {
   void HandleReceiptView(const THttpRequest& request, THttpResponse& response);
   // M-Pesa, merry-go-round and meetings.
   void HandleImportMpesa(const THttpRequest& request, THttpResponse& response);
+  void HandleStatementPreview(const THttpRequest& request, THttpResponse& response);
   void HandleAssignUnmatched(const THttpRequest& request, THttpResponse& response);
   void HandleTemplate(const THttpRequest& request, THttpResponse& response);
   void HandleMerryRound(const THttpRequest& request, THttpResponse& response);

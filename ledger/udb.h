@@ -20,6 +20,11 @@
 #include "ledger/records.h"
 #include "ledger/row_cursor.h"
 #include "ledger/sqlite.h"
+#include "ledger/statement_preview.h"
+
+namespace tandaro::ledger {
+struct TStatementRow;
+}  // namespace tandaro::ledger
 
 class TChamaDB {
  public:
@@ -109,6 +114,12 @@ class TChamaDB {
                        TChamaReceiptRecord& receipt, std::string& msg,
                        const std::string& who = "");
   bool WriteMpesaTemplate(const std::string& csvPath);
+
+  // ---- Statement preview (the rules: ledger/statement_preview.h) ----
+  // What importing the row would do, reading the register and writing nothing.
+  tandaro::ledger::TStatementVerdict JudgeStatementRow(const tandaro::ledger::TStatementRow& row);
+  // Whether an M-Pesa code is on a receipt, parked, or released by a reversed receipt.
+  bool IsStatementCodeRecorded(const std::string& code);
 
   // ---- Merry-go-round and meeting registers ----
   bool SaveMgrTurn(int64_t id, const std::string& cycleName, int64_t turnNo,
@@ -208,6 +219,11 @@ class TChamaDB {
   TRowCursor ListMembers(const TMemberFilter& filter, const TListPage& page, int64_t& total);
 
  private:
+  // The members whose phone fits one shown with hidden digits; the members whose names agree
+  // with `name` (statement_preview.cpp).
+  std::vector<tandaro::ledger::TMemberCandidate> MembersByPhoneShown(const std::string& shown,
+                                                                     const std::string& name);
+  std::vector<tandaro::ledger::TMemberCandidate> MembersByName(const std::string& name);
   // Runs a read to its first row, retrying once like OpenQuery.
   void OpenRead(tandaro::sql::Statement& query);
   // A row reader's prepared and bound statement, opened by OpenRead, as a cursor.

@@ -21,6 +21,7 @@ constexpr std::array kRules = {
     TRouteRule{"POST", "/api/receipt", kRecord, true},
     TRouteRule{"GET", "/api/receipt-view", kNothing, false},
     TRouteRule{"POST", "/api/import-mpesa", kRecord, false},
+    TRouteRule{"POST", "/api/statement-preview", kRecord, false},
     TRouteRule{"POST", "/api/assign-unmatched", kRecord, true},
     TRouteRule{"POST", "/api/template", kRecord, false},
     TRouteRule{"POST", "/api/merry-round", kRecord, true},

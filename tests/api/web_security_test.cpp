@@ -164,6 +164,7 @@ TEST_F(RoleRules, EveryRouteAgainstEveryRole) {
       {"POST", "/api/receipt", Need::kRecord},
       {"GET", "/api/receipt-view", Need::kNothing},
       {"POST", "/api/import-mpesa", Need::kRecord},
+      {"POST", "/api/statement-preview", Need::kRecord},
       {"POST", "/api/assign-unmatched", Need::kRecord},
       {"POST", "/api/template", Need::kRecord},
       {"POST", "/api/merry-round", Need::kRecord},
