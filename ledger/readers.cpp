@@ -12,7 +12,8 @@ namespace {
 const char* const kMembersByShares =
     "SELECT" MEMBER_COLUMNS " FROM members ORDER BY shares_kes DESC, member_no ASC;";
 const char* const kMemberById = "SELECT" MEMBER_COLUMNS " FROM members WHERE id = :id;";
-const char* const kFirstMember = "SELECT * FROM members ORDER BY id ASC LIMIT 1;";
+const char* const kFirstMember =
+    "SELECT" MEMBER_COLUMNS " FROM members ORDER BY id ASC LIMIT 1;";
 // A guarantor id of 0 names no member, so its subquery gives NULL and the label stands in.
 const char* const kLoanBook =
     "SELECT l.*, m.member_no, m.full_name, COALESCE((SELECT full_name FROM members g1 WHERE "

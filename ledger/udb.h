@@ -206,6 +206,8 @@ class TChamaDB {
   // the joined names given. Values are bound, so every reader is one cached statement whatever
   // it is asked for. A limit below 0 (kAllRows) reads every row. Errors throw sql::Error.
   static constexpr int64_t kAllRows = -1;
+  // Member rows (here and in ListMembers) add left_on: the day the member left the group, ""
+  // for a member still in it.
   // Every member, largest shareholding first, equal shares by member number.
   TRowCursor MembersByShares();
   // The member with this id; no row when there is none.
