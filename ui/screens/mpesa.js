@@ -132,7 +132,7 @@ export default {
     this.table = new DataTable($("#parked-table"), {
       pageSize: 25, caption: "Parked M-Pesa payments", empty: "No parked payments: every imported payment found its member.", columns: COLUMNS,
     });
-    this.member = makePicker("assign-member");
+    this.member = makePicker("assign-member", { inGroup: true });
     $("#parked-table").addEventListener("click", e => {
       const b = e.target.closest("[data-assign], [data-dismiss]");
       if (b && b.dataset.assign) this.startAssign(Number(b.dataset.assign));
