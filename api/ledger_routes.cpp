@@ -18,6 +18,8 @@ void TChamaApiThread::RegisterLedgerRoutes() {
       {"POST", "/api/preset", bind(&TChamaApiThread::HandlePreset)},
       {"POST", "/api/settings", bind(&TChamaApiThread::HandleSettings)},
       {"POST", "/api/member", bind(&TChamaApiThread::HandleMember)},
+      {"POST", "/api/member-adjust", bind(&TChamaApiThread::HandleMemberAdjust)},
+      {"POST", "/api/member-leave", bind(&TChamaApiThread::HandleMemberLeave)},
       {"POST", "/api/loan", bind(&TChamaApiThread::HandleLoan)},
       {"GET", "/api/loan-view", bind(&TChamaApiThread::HandleLoanView)},
       {"POST", "/api/receipt", bind(&TChamaApiThread::HandleReceipt)},
@@ -25,6 +27,7 @@ void TChamaApiThread::RegisterLedgerRoutes() {
       {"POST", "/api/import-mpesa", bind(&TChamaApiThread::HandleImportMpesa)},
       {"POST", "/api/statement-preview", bind(&TChamaApiThread::HandleStatementPreview)},
       {"POST", "/api/assign-unmatched", bind(&TChamaApiThread::HandleAssignUnmatched)},
+      {"POST", "/api/unmatched-dismiss", bind(&TChamaApiThread::HandleUnmatchedDismiss)},
       {"POST", "/api/template", bind(&TChamaApiThread::HandleTemplate)},
       {"POST", "/api/merry-round", bind(&TChamaApiThread::HandleMerryRound)},
       {"POST", "/api/meeting-fine", bind(&TChamaApiThread::HandleMeetingFine)},
@@ -40,5 +43,8 @@ void TChamaApiThread::RegisterLedgerRoutes() {
       {"GET", "/api/list/meeting-entries", bind(&TChamaApiThread::HandleListMeetingEntries)},
       {"GET", "/api/list/merry-rounds", bind(&TChamaApiThread::HandleListMerryRounds)},
       {"GET", "/api/list/members", bind(&TChamaApiThread::HandleListMembers)},
+      {"GET", "/api/list/unmatched", bind(&TChamaApiThread::HandleListUnmatched)},
+      {"GET", "/api/list/member-adjustments",
+       bind(&TChamaApiThread::HandleListMemberAdjustments)},
   };
 }

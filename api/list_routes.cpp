@@ -1,5 +1,5 @@
 // Read-only endpoints for the full registers, paged and filtered: receipts, loans, meeting
-// entries, merry-go-round turns and members. Each answers
+// entries, merry-go-round turns, members, parked M-Pesa payments and balance adjustments. Each answers
 // {"ok":true,"total":<rows matching>,"offset":n,"limit":n,"rows":[…]} with rows shaped as the
 // state document's list of the same name. Filters come from the query string; a filter left
 // empty filters nothing, and unreadable paging numbers fall back to the first page of 50.
@@ -153,6 +153,10 @@ void TChamaApiThread::HandleListMembers(const THttpRequest& request, THttpRespon
   filter.id = ReadId(request, "id");
   filter.text = request.QueryValue("q");
   if (request.QueryValue("sort") == "memberNo") filter.order = TMemberFilter::Order::kMemberNo;
+  if (const std::string standing = request.QueryValue("standing"); standing == "active")
+    filter.standing = TMemberFilter::Standing::kActive;
+  else if (standing == "left")
+    filter.standing = TMemberFilter::Standing::kLeft;
   // The computed figures of a member row need the group's totals and settings.
   MemberFigures figures;
   AnswerList(
@@ -164,4 +168,25 @@ void TChamaApiThread::HandleListMembers(const THttpRequest& request, THttpRespon
       [&](TJsonWriter& out, const TRowCursor& row) {
         WriteMemberRow(out, row, figures, request.may);
       });
+}
+
+void TChamaApiThread::HandleListUnmatched(const THttpRequest& request, THttpResponse& response) {
+  TUnmatchedFilter filter;
+  filter.status = request.QueryValue("status");
+  filter.text = request.QueryValue("q");
+  AnswerList(
+      request, response,
+      [&](const TListPage& page, int64_t& total) { return db_.ListUnmatched(filter, page, total); },
+      RowsOf(kParkedPaymentFields));
+}
+
+void TChamaApiThread::HandleListMemberAdjustments(const THttpRequest& request,
+                                                  THttpResponse& response) {
+  const std::optional<int64_t> memberId = ReadId(request, "memberId");
+  AnswerList(
+      request, response,
+      [&](const TListPage& page, int64_t& total) {
+        return db_.ListMemberAdjustments(memberId, page, total);
+      },
+      RowsOf(kMemberAdjustmentFields));
 }

@@ -68,17 +68,39 @@ void TChamaApiThread::HandleImportMpesa(const THttpRequest& request, THttpRespon
   SendJson(out.Take(), 200, response);
 }
 
+// A body with any of the receipt form's amounts splits the payment over them; without them the
+// whole payment goes to allocTarget.
 void TChamaApiThread::HandleAssignUnmatched(const THttpRequest& request,
                                             THttpResponse& response) {
   auto body = RequireObject(request, response);
   if (!body) return;
+  const TJson& b = *body;
+  const int64_t unmatchedId = IntMember(b, "unmatchedId"), memberId = IntMember(b, "memberId");
   TChamaReceiptRecord receipt;
   std::string msg;
-  if (!db_.AssignUnmatched(IntMember(*body, "unmatchedId"), IntMember(*body, "memberId"),
-                           TextMember(*body, "allocTarget", "shares"), receipt, msg,
-                           request.staffName))
-    return Refuse(msg, response);
+  const bool split = b.contains("sharesKES") || b.contains("welfareKES") ||
+                     b.contains("loanRepayKES") || b.contains("finesKES");
+  const bool assigned =
+      split ? db_.AssignUnmatchedSplit(unmatchedId, memberId,
+                                       {NumberMember(b, "sharesKES"), NumberMember(b, "welfareKES"),
+                                        NumberMember(b, "loanRepayKES"),
+                                        NumberMember(b, "finesKES")},
+                                       receipt, msg, request.staffName)
+            : db_.AssignUnmatched(unmatchedId, memberId, TextMember(b, "allocTarget", "shares"),
+                                  receipt, msg, request.staffName);
+  if (!assigned) return Refuse(msg, response);
   SendReceiptDocuments(receipt, response);
+}
+
+void TChamaApiThread::HandleUnmatchedDismiss(const THttpRequest& request,
+                                             THttpResponse& response) {
+  auto body = RequireObject(request, response);
+  if (!body) return;
+  std::string msg;
+  const int64_t id = IntMember(*body, "id");
+  if (!db_.DismissUnmatched(id, TextMember(*body, "reason"), request.staffName, msg))
+    return Refuse(msg, response);
+  SendOkWithId("id", id, response);
 }
 
 void TChamaApiThread::HandleTemplate(const THttpRequest&, THttpResponse& response) {

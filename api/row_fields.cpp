@@ -43,7 +43,9 @@ const Field kReceiptFieldsTable[] = {
     {"reversedBy", "reversed_by", Kind::kTextIfSet},
     {"reversedReason", "reversed_reason", Kind::kTextIfSet},
 };
-const Field kUnmatchedFieldsTable[] = {
+// The state document lists the open payments with the first seven; the full list adds the rest.
+constexpr size_t kUnmatchedFieldCount = 7;
+const Field kParkedPaymentFieldsTable[] = {
     {"id", "id", Kind::kInt},
     {"refCode", "ref_code", Kind::kText},
     {"senderPhone", "sender_phone", Kind::kText},
@@ -51,6 +53,22 @@ const Field kUnmatchedFieldsTable[] = {
     {"accountHint", "account_hint", Kind::kText},
     {"amountKES", "amount_kes", Kind::kAmount},
     {"txTime", "tx_time", Kind::kText},
+    {"status", "status", Kind::kText},
+    {"matchedReceiptNo", "matched_receipt_no", Kind::kTextIfSet},
+    {"dismissedReason", "dismissed_reason", Kind::kTextIfSet},
+    {"dismissedBy", "dismissed_by", Kind::kTextIfSet},
+    {"dismissedAt", "dismissed_at", Kind::kTextIfSet},
+};
+const Field kMemberAdjustmentFieldsTable[] = {
+    {"id", "id", Kind::kInt},
+    {"memberId", "member_id", Kind::kInt},
+    {"memberNo", "member_no", Kind::kText},
+    {"memberName", "full_name", Kind::kText},
+    {"sharesKES", "shares_kes", Kind::kAmount},
+    {"welfareKES", "welfare_kes", Kind::kAmount},
+    {"reason", "reason", Kind::kText},
+    {"madeBy", "made_by", Kind::kText},
+    {"madeAt", "made_at", Kind::kText},
 };
 const Field kMerryRoundFieldsTable[] = {
     {"id", "id", Kind::kInt},
@@ -97,9 +115,12 @@ void WriteField(TJsonWriter& out, const TRowCursor& row, const Field& field) {
 
 const std::span<const Field> kLoanFields(kLoanFieldsTable);
 const std::span<const Field> kReceiptFields(kReceiptFieldsTable);
-const std::span<const Field> kUnmatchedFields(kUnmatchedFieldsTable);
+const std::span<const Field> kUnmatchedFields =
+    std::span<const Field>(kParkedPaymentFieldsTable).first(kUnmatchedFieldCount);
 const std::span<const Field> kMerryRoundFields(kMerryRoundFieldsTable);
 const std::span<const Field> kMeetingFineFields(kMeetingFineFieldsTable);
+const std::span<const Field> kParkedPaymentFields(kParkedPaymentFieldsTable);
+const std::span<const Field> kMemberAdjustmentFields(kMemberAdjustmentFieldsTable);
 
 const char* const kNoGuarantorLabel = "Self-Backed";
 
@@ -143,8 +164,11 @@ void WriteMemberRow(TJsonWriter& out, const TRowCursor& row, const MemberFigures
         .Member("projectedDividendKES", figures.dividends.Get(id));
   }
   out.Member("pledgedKES", pledged)
-      .Member("freeCoverKES", shares > pledged ? shares - pledged : 0.0)
-      .EndObject();
+      .Member("freeCoverKES", shares > pledged ? shares - pledged : 0.0);
+  // Only a member who left carries the day, so the rows of the others read as before.
+  if (const std::string_view leftOn = row.TextView("left_on"); !leftOn.empty())
+    out.Member("leftOn", leftOn);
+  out.EndObject();
 }
 
 }  // namespace tandaro::api

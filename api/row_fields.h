@@ -27,6 +27,9 @@ extern const std::span<const Field> kReceiptFields;
 extern const std::span<const Field> kUnmatchedFields;
 extern const std::span<const Field> kMerryRoundFields;
 extern const std::span<const Field> kMeetingFineFields;
+// Parked payments of any status (the unmatched rows with their status and what became of them).
+extern const std::span<const Field> kParkedPaymentFields;
+extern const std::span<const Field> kMemberAdjustmentFields;
 
 // The loan rows' guarantor name for a loan without a guarantor.
 extern const char* const kNoGuarantorLabel;

@@ -79,6 +79,9 @@ class TChamaApiThread {
   void HandlePreset(const THttpRequest& request, THttpResponse& response);
   void HandleSettings(const THttpRequest& request, THttpResponse& response);
   void HandleMember(const THttpRequest& request, THttpResponse& response);
+  // Changes to a member after registration (member_routes.cpp).
+  void HandleMemberAdjust(const THttpRequest& request, THttpResponse& response);
+  void HandleMemberLeave(const THttpRequest& request, THttpResponse& response);
   // Loans and receipts.
   void HandleLoan(const THttpRequest& request, THttpResponse& response);
   void HandleLoanView(const THttpRequest& request, THttpResponse& response);
@@ -88,6 +91,7 @@ class TChamaApiThread {
   void HandleImportMpesa(const THttpRequest& request, THttpResponse& response);
   void HandleStatementPreview(const THttpRequest& request, THttpResponse& response);
   void HandleAssignUnmatched(const THttpRequest& request, THttpResponse& response);
+  void HandleUnmatchedDismiss(const THttpRequest& request, THttpResponse& response);
   void HandleTemplate(const THttpRequest& request, THttpResponse& response);
   void HandleMerryRound(const THttpRequest& request, THttpResponse& response);
   void HandleMeetingFine(const THttpRequest& request, THttpResponse& response);
@@ -106,6 +110,8 @@ class TChamaApiThread {
   void HandleListMeetingEntries(const THttpRequest& request, THttpResponse& response);
   void HandleListMerryRounds(const THttpRequest& request, THttpResponse& response);
   void HandleListMembers(const THttpRequest& request, THttpResponse& response);
+  void HandleListUnmatched(const THttpRequest& request, THttpResponse& response);
+  void HandleListMemberAdjustments(const THttpRequest& request, THttpResponse& response);
 
   // Answers with the loan's voucher, or the receipt's two documents (with "reversalOf" or
   // "reversedBy" when the receipt is part of a reversal).

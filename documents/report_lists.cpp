@@ -1,5 +1,7 @@
 // The three list reports: the AGM dividend share-out, the loan book and one member's passbook.
 // Rows are appended straight to the report text as they are stepped.
+#include <vector>
+
 #include "documents/doc_text.h"
 #include "documents/report_bodies.h"
 #include "documents/ureceipt.h"
@@ -143,6 +145,11 @@ const char* const kMemberCard =
     "</strong></div><div style=\"margin-top:3px\">Active Loan Balance: <strong>KES %s</strong>"
     "</div></div></div>";
 
+// Under the member card of someone who left the group.
+const char* const kLeftNote =
+    "<p style=\"margin:-8px 0 14px;font-size:12px;font-weight:800;color:#b45309\">Left the group "
+    "on %s.</p>";
+
 // Under a receipt number in the passbook: the reversal it is, or the one that undid it.
 std::string CorrectionNote(const TRowCursor& q) {
   const std::string of = q.Text("reversal_of"), by = q.Text("reversed_by");
@@ -272,6 +279,8 @@ void PassbookReportBody(const ReportContext& ctx, int64_t memberId, std::string&
     Fill(out, kMemberCard,
          {Esc(q.Text("full_name")), Esc(memberNo), phone.empty() ? "On File" : Esc("+" + phone),
           ctx.colour, Money(q.Float("shares_kes")), Money(q.Float("active_loan_bal_kes"))});
+    if (const std::string leftOn = q.Text("left_on"); !leftOn.empty())
+      Fill(out, kLeftNote, {Esc(leftOn)});
   }
 
   OpenTable(out, kPassbookHead);
@@ -287,6 +296,25 @@ void PassbookReportBody(const ReportContext& ctx, int64_t memberId, std::string&
             Money(q.Float("welfare_paid_kes") + q.Float("fines_paid_kes")),
             Money(q.Float("loan_repaid_kes")), Money(q.Float("total_paid_kes"))});
     }
+  }
+  // Corrections of the opening balances, oldest first, after the receipts: they explain a total
+  // that the receipts alone do not add up to.
+  {
+    int64_t total = 0;
+    std::vector<std::string> rows;
+    for (auto q = ctx.db.ListMemberAdjustments(id, {0, TChamaDB::kAllRows}, total); !q.Eof();
+         q.Next()) {
+      const double shares = q.Float("shares_kes"), welfare = q.Float("welfare_kes");
+      std::string row;
+      Fill(row, kPassbookRow,
+           {"BALANCE CORRECTION<br><span style=\"font-size:10px;font-weight:700;color:#b45309\">" +
+                Esc(q.Text("reason")) + "</span>",
+            Esc(std::string(FirstChars(q.Text("made_at"), 16))), Money(shares), Money(welfare),
+            Money(0), Money(shares + welfare)});
+      rows.push_back(std::move(row));
+    }
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) out += *it;
+    any = any || !rows.empty();
   }
   if (!any) {
     out +=

@@ -1,11 +1,11 @@
 // Corrections: reversing a receipt, cancelling a loan issued by mistake, reversing a meeting
-// entry. Nothing is edited away: each correction adds a compensating entry (or, for a loan, a
-// status) and a row in the corrections table naming the original, the correction, the reason,
-// who made it and when.
-#include <algorithm>
-
+// entry, dismissing a parked payment that is no member's. Nothing is edited away: each
+// correction adds a compensating entry (or, for a loan or a parked payment, a status) and a row
+// in the corrections table naming the original, the correction, the reason, who made it and
+// when.
 #include "base/text_util.h"
 #include "ledger/correction_sql.h"
+#include "ledger/input_rules.h"
 #include "ledger/made_by.h"
 #include "ledger/meeting_entry_rules.h"
 #include "ledger/money_text.h"
@@ -24,26 +24,13 @@ const char* const kReceiptKind = "RECEIPT";
 const char* const kLoanKind = "LOAN";
 const char* const kMeetingKind = "MEETING";
 const char* const kMerryKind = "MERRY";
+const char* const kParkedKind = "PARKED";
 
 std::string Now() { return tandaro::clock::NowText("%Y-%m-%d %H:%M:%S"); }
 
-// The page takes a reason of at most this many characters; the ledger holds every caller to it.
-constexpr size_t kMaxReasonChars = 200;
-
 // A reason (trimmed) is needed, and one the page would have cut short is refused.
 bool ReasonAccepted(const std::string& why, std::string& msg) {
-  if (why.empty()) {
-    msg = kNeedReason;
-    return false;
-  }
-  // Characters, not bytes: the bytes that do not continue a UTF-8 character.
-  const size_t chars = static_cast<size_t>(std::count_if(
-      why.begin(), why.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-  if (chars > kMaxReasonChars) {
-    msg = "Please keep the reason to " + std::to_string(kMaxReasonChars) + " characters.";
-    return false;
-  }
-  return true;
+  return tandaro::ledger::ReasonAccepted(why, kNeedReason, msg);
 }
 
 // The correction that undid `original` of this kind, or "" when there is none.
@@ -334,6 +321,29 @@ bool TChamaDB::CancelMgrTurn(int64_t turnId, const std::string& reason, const st
         .Bind(":id", turnId)
         .Execute();
     RecordCorrection(*this, kMerryKind, std::to_string(turnId), "", why, who, "");
+    return true;
+  });
+}
+
+bool TChamaDB::DismissUnmatched(int64_t unmatchedId, const std::string& reason,
+                                const std::string& who, std::string& msg) {
+  msg.clear();
+  const std::string why = Trim(reason);
+  if (!ReasonAccepted(why, msg)) return false;
+  return tandaro::ledger::RunWrite(conn_, msg, [&] {
+    auto q = conn_.Prepare("SELECT ref_code, status FROM mpesa_unmatched WHERE id = :id;");
+    q.Bind(":id", unmatchedId).Open();
+    if (q.Eof() || q.Text("status") != "OPEN") {
+      msg = q.Eof() || q.Text("status") != "DISMISSED"
+                ? "Unmatched M-Pesa entry not found or already matched."
+                : "Payment " + q.Text("ref_code") + " is already dismissed.";
+      return false;
+    }
+    // The row keeps its code, so the same payment in a later statement is still a duplicate.
+    conn_.Prepare("UPDATE mpesa_unmatched SET status = 'DISMISSED' WHERE id = :id;")
+        .Bind(":id", unmatchedId)
+        .Execute();
+    RecordCorrection(*this, kParkedKind, std::to_string(unmatchedId), "", why, who, "");
     return true;
   });
 }

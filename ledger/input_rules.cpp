@@ -101,6 +101,11 @@ bool ReadCalendarDate(const std::string& typed, std::string& date) {
 
 bool ReadPaymentDate(const std::string& typed, const std::string& joinedOn, std::string& date,
                      std::string& msg) {
+  return ReadPastDate(typed, joinedOn, "a payment can be dated today at the latest.", date, msg);
+}
+
+bool ReadPastDate(const std::string& typed, const std::string& joinedOn, const std::string& what,
+                  std::string& date, std::string& msg) {
   msg.clear();
   const std::string today = tandaro::clock::NowText("%Y-%m-%d");
   if (tandaro::text::Trim(typed).empty()) {
@@ -112,7 +117,7 @@ bool ReadPaymentDate(const std::string& typed, const std::string& joinedOn, std:
     return false;
   }
   if (date > today) {
-    msg = "The date " + date + " is in the future: a payment can be dated today at the latest.";
+    msg = "The date " + date + " is in the future: " + what;
   } else if (!joinedOn.empty() && date < joinedOn.substr(0, 10)) {
     msg = "The date " + date + " is before the member joined on " + joinedOn.substr(0, 10) + ".";
   } else {
@@ -120,6 +125,24 @@ bool ReadPaymentDate(const std::string& typed, const std::string& joinedOn, std:
   }
   date.clear();
   return false;
+}
+
+// The page takes a reason of at most this many characters; the ledger holds every caller to it.
+constexpr size_t kMaxReasonChars = 200;
+
+bool ReasonAccepted(const std::string& why, const char* needReason, std::string& msg) {
+  if (why.empty()) {
+    msg = needReason;
+    return false;
+  }
+  // Characters, not bytes: the bytes that do not continue a UTF-8 character.
+  const size_t chars = static_cast<size_t>(std::count_if(
+      why.begin(), why.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+  if (chars > kMaxReasonChars) {
+    msg = "Please keep the reason to " + std::to_string(kMaxReasonChars) + " characters.";
+    return false;
+  }
+  return true;
 }
 
 std::string CentsRefusal(const std::string& field) {

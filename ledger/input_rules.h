@@ -33,4 +33,13 @@ bool ReadCalendarDate(const std::string& typed, std::string& date);
 bool ReadPaymentDate(const std::string& typed, const std::string& joinedOn, std::string& date,
                      std::string& msg);
 
+// The same rule for any day that has passed: `what` ends the refusal of a day after today
+// ("a payment can be dated today at the latest.").
+bool ReadPastDate(const std::string& typed, const std::string& joinedOn, const std::string& what,
+                  std::string& date, std::string& msg);
+
+// A reason kept with a correction: `why` trimmed by the caller, needed (else `needReason`) and
+// no longer than the page takes (200 characters). False with the user's message otherwise.
+bool ReasonAccepted(const std::string& why, const char* needReason, std::string& msg);
+
 }  // namespace tandaro::ledger

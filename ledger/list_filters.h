@@ -45,9 +45,17 @@ struct TMerryRoundFilter {
 struct TMemberFilter {
   // Largest shareholding first (as the state document lists members), or by member number.
   enum class Order { kShares, kMemberNo };
+  // Members still in the group, or those who left; all when unset.
+  enum class Standing { kAll, kActive, kLeft };
   std::optional<int64_t> id;
+  Standing standing = Standing::kAll;
   // Part of the member number (typed with or without "#" and spaces), the name, the national
   // id, or the phone as it is written in Kenya ("0712 345 679", "+254712345679", "712345679").
   std::string text;
   Order order = Order::kShares;
+};
+
+struct TUnmatchedFilter {
+  std::string status;  // "OPEN", "MATCHED" or "DISMISSED", in any letter case
+  std::string text;    // part of the code, the sender's name or the account typed
 };

@@ -7,6 +7,7 @@
 
 #include "base/text_util.h"
 #include "ledger/correction_sql.h"
+#include "ledger/member_sql.h"
 #include "ledger/udb.h"
 
 using tandaro::sql::Statement;
@@ -85,6 +86,8 @@ const char* const kMerryPage = "SELECT *" MERRY_WHERE
 // digits (:phone); either is NULL when the search text cannot be one.
 #define MEMBER_WHERE                                                                     \
   " FROM members WHERE (:id IS NULL OR id = :id)"                                        \
+  " AND (:left IS NULL OR EXISTS (SELECT 1 FROM member_departures d WHERE"               \
+  " d.member_id = members.id) = :left)"                                                  \
   " AND (:pat IS NULL OR" CONTAINS("full_name") " OR" CONTAINS("national_id")            \
   " OR member_no LIKE :mno ESCAPE '\\' OR phone_no LIKE :phone ESCAPE '\\')"
 const char* const kMemberCount = "SELECT COUNT(*) AS cnt" MEMBER_WHERE ";";
@@ -92,15 +95,35 @@ const char* const kMemberCount = "SELECT COUNT(*) AS cnt" MEMBER_WHERE ";";
 // page's ids are sorted out first, so a deep page sorts ids rather than whole rows, and a page in
 // the second half is sorted out from the smallest shareholding up.
 #define MEMBERS_BY_SHARES(pageOrder)                                                      \
-  "SELECT * FROM members WHERE id IN (SELECT id" MEMBER_WHERE " ORDER BY " pageOrder         \
+  "SELECT" MEMBER_COLUMNS " FROM members WHERE id IN (SELECT id" MEMBER_WHERE " ORDER BY " pageOrder         \
   " LIMIT :lim OFFSET :off) ORDER BY shares_kes DESC, member_no ASC;"
 const char* const kMembersByShares = MEMBERS_BY_SHARES("shares_kes DESC, member_no ASC");
 const char* const kMembersBySharesFromEnd = MEMBERS_BY_SHARES("shares_kes ASC, member_no DESC");
 #undef MEMBERS_BY_SHARES
 const char* const kMembersByNumber =
-    "SELECT *" MEMBER_WHERE " ORDER BY member_no ASC LIMIT :lim OFFSET :off;";
+    "SELECT" MEMBER_COLUMNS MEMBER_WHERE " ORDER BY member_no ASC LIMIT :lim OFFSET :off;";
 #undef MEMBER_WHERE
+
+#define UNMATCHED_WHERE                                                                  \
+  " FROM mpesa_unmatched u WHERE (:st IS NULL OR u.status = :st COLLATE NOCASE)"        \
+  " AND (:pat IS NULL OR" CONTAINS("u.ref_code") " OR" CONTAINS("u.sender_name")         \
+  " OR" CONTAINS("u.account_hint") ")"
+const char* const kUnmatchedCount = "SELECT COUNT(*) AS cnt" UNMATCHED_WHERE ";";
+const char* const kUnmatchedPage =
+    "SELECT u.*, COALESCE(c.reason, '') AS dismissed_reason, COALESCE(c.made_by, '') AS "
+    "dismissed_by, COALESCE(c.made_at, '') AS dismissed_at FROM mpesa_unmatched u LEFT JOIN "
+    "corrections c ON c.kind = 'PARKED' AND c.original_ref = CAST(u.id AS TEXT) WHERE u.id IN "
+    "(SELECT u.id" UNMATCHED_WHERE ") ORDER BY u.id DESC LIMIT :lim OFFSET :off;";
+#undef UNMATCHED_WHERE
 #undef CONTAINS
+
+#define ADJUSTMENT_WHERE " FROM member_adjustments a WHERE (:mid IS NULL OR a.member_id = :mid)"
+const char* const kAdjustmentCount = "SELECT COUNT(*) AS cnt" ADJUSTMENT_WHERE ";";
+const char* const kAdjustmentPage =
+    "SELECT a.*, m.member_no, m.full_name FROM member_adjustments a JOIN members m ON m.id = "
+    "a.member_id WHERE a.id IN (SELECT a.id" ADJUSTMENT_WHERE
+    ") ORDER BY a.id DESC LIMIT :lim OFFSET :off;";
+#undef ADJUSTMENT_WHERE
 
 // The typed text as searched: trimmed, and cut at a NUL (which no typed text carries).
 std::string SearchText(const std::string& typed) {
@@ -243,9 +266,29 @@ TRowCursor TChamaDB::ListMembers(const TMemberFilter& f, const TListPage& page, 
           : TPageSql{kMemberCount, kMembersByNumber},
       [&](Statement& q) {
         BindId(q, ":id", f.id);
+        if (f.standing == TMemberFilter::Standing::kAll)
+          q.BindNull(":left");
+        else
+          q.Bind(":left", int64_t{f.standing == TMemberFilter::Standing::kLeft ? 1 : 0});
         BindContains(q, ":pat", text);
         BindContains(q, ":mno", memberNo);
         BindContains(q, ":phone", phone);
       },
       page, total);
+}
+
+TRowCursor TChamaDB::ListUnmatched(const TUnmatchedFilter& f, const TListPage& page,
+                                   int64_t& total) {
+  return OpenPage({kUnmatchedCount, kUnmatchedPage},
+      [&](Statement& q) {
+        BindText(q, ":st", SearchText(f.status));
+        BindContains(q, ":pat", SearchText(f.text));
+      },
+      page, total);
+}
+
+TRowCursor TChamaDB::ListMemberAdjustments(std::optional<int64_t> memberId, const TListPage& page,
+                                           int64_t& total) {
+  return OpenPage({kAdjustmentCount, kAdjustmentPage},
+      [&](Statement& q) { BindId(q, ":mid", memberId); }, page, total);
 }

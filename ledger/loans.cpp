@@ -11,6 +11,7 @@
 #include "ledger/input_rules.h"
 #include "ledger/lending_rules.h"
 #include "ledger/made_by.h"
+#include "ledger/member_standing.h"
 #include "ledger/money_tolerance.h"
 #include "ledger/udb.h"
 #include "ledger/write_op.h"
@@ -130,6 +131,13 @@ bool TChamaDB::IssueLoan(int64_t memberId, double principal, double ratePctPerMo
       request.activeLoanBalance = q.Float("active_loan_bal_kes");
     }
     const GuarantorIds eligible = EligibleGuarantors(memberId, guarantor1Id, guarantor2Id);
+    // A member who left the group neither borrows nor backs a loan.
+    for (const auto& [id, then] :
+         {std::pair{memberId, "A member who has left cannot borrow."},
+          std::pair{eligible.first, "A member who has left cannot guarantee a loan."},
+          std::pair{eligible.second, "A member who has left cannot guarantee a loan."}}) {
+      if (msg = LeftGroupRefusal(*this, id, then); !msg.empty()) return false;
+    }
     const auto g1 = ReadGuarantor(*this, eligible.first);
     const auto g2 = ReadGuarantor(*this, eligible.second);
     request.firstGuarantor = g1.has_value();

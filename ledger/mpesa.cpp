@@ -2,11 +2,13 @@
 // reference or phone, parking the rest, assigning parked payments later, and the template file.
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <vector>
 
 #include "base/text_util.h"
 #include "ledger/input_rules.h"
+#include "ledger/money_text.h"
 #include "ledger/money_tolerance.h"
 #include "ledger/mpesa_csv.h"
 #include "ledger/receipt_post.h"
@@ -131,16 +133,9 @@ struct LineTally {
 // refused (the caller rolls back); an SQL error throws. A receipt is posted as made by `who`.
 bool ImportLine(TChamaDB& db, const StatementLine& s, LineAction action, const std::string& who,
                 LineFate& fate) {
-  {
-    auto q = db.Prepare(
-        "SELECT 1 FROM member_receipts WHERE ref_code = :c UNION ALL SELECT 1 FROM "
-        "mpesa_unmatched WHERE ref_code = :c UNION ALL SELECT 1 FROM corrections WHERE "
-        "released_code = :c;");
-    q.Bind(":c", s.code).Open();
-    if (!q.Eof()) {
-      fate = LineFate::kDuplicate;
-      return true;
-    }
+  if (db.IsStatementCodeRecorded(s.code)) {
+    fate = LineFate::kDuplicate;
+    return true;
   }
   int64_t memberId = 0;
   if (action == LineAction::kPostOrPark) {
@@ -275,6 +270,46 @@ bool TChamaDB::ImportMpesaCsv(const std::string& csvPath, int64_t& matchedCount,
 bool TChamaDB::AssignUnmatched(int64_t unmatchedId, int64_t memberId,
                                const std::string& allocTarget, TChamaReceiptRecord& receipt,
                                std::string& msg, const std::string& who) {
+  return AssignParked(
+      unmatchedId, memberId,
+      [&](double amount, TPaymentParts& parts, std::string&) {
+        if (EqualsIgnoreCaseAscii(allocTarget, "loan")) {
+          parts.loanRepayKes = amount;
+        } else if (EqualsIgnoreCaseAscii(allocTarget, "welfare")) {
+          parts.welfareKes = amount;
+        } else {
+          parts.sharesKes = amount;
+        }
+        return true;
+      },
+      receipt, msg, who);
+}
+
+bool TChamaDB::AssignUnmatchedSplit(int64_t unmatchedId, int64_t memberId,
+                                    const TPaymentParts& split, TChamaReceiptRecord& receipt,
+                                    std::string& msg, const std::string& who) {
+  return AssignParked(
+      unmatchedId, memberId,
+      [&](double amount, TPaymentParts& parts, std::string& refusal) {
+        if (!tandaro::ledger::PartsInWholeCents(split, refusal)) return false;
+        // Parts below 0 count as nothing, as on a receipt.
+        double total = 0;
+        for (double part : {split.sharesKes, split.welfareKes, split.loanRepayKes, split.finesKes})
+          if (part > 0) total += part;
+        if (!(std::abs(total - amount) < tandaro::ledger::kCent / 2)) {
+          refusal = "The parts add up to " + FormatKES(total) + " but the payment is " +
+                    FormatKES(amount) + ". Split the whole payment.";
+          return false;
+        }
+        parts = split;
+        return true;
+      },
+      receipt, msg, who);
+}
+
+bool TChamaDB::AssignParked(int64_t unmatchedId, int64_t memberId, const PartsOfPayment& partsOf,
+                            TChamaReceiptRecord& receipt, std::string& msg,
+                            const std::string& who) {
   receipt = TChamaReceiptRecord{};
   msg.clear();
   std::string receiptNo;
@@ -284,21 +319,23 @@ bool TChamaDB::AssignUnmatched(int64_t unmatchedId, int64_t memberId,
     tandaro::ledger::ReceiptInput in;
     in.madeBy = who;
     {
-      auto q = conn_.Prepare("SELECT * FROM mpesa_unmatched WHERE id = :id AND status = 'OPEN';");
+      auto q = conn_.Prepare("SELECT * FROM mpesa_unmatched WHERE id = :id;");
       q.Bind(":id", unmatchedId).Open();
-      if (q.Eof()) {
+      if (!q.Eof() && q.Text("status") == "DISMISSED") {
+        msg = "Payment " + q.Text("ref_code") + " was dismissed and cannot be assigned.";
+        return false;
+      }
+      if (q.Eof() || q.Text("status") != "OPEN") {
         msg = "Unmatched M-Pesa entry not found or already matched.";
         return false;
       }
       in.refCode = q.Text("ref_code");
-      const double amount = q.Float("amount_kes");
-      if (EqualsIgnoreCaseAscii(allocTarget, "loan")) {
-        in.loanRepayKes = amount;
-      } else if (EqualsIgnoreCaseAscii(allocTarget, "welfare")) {
-        in.welfareKes = amount;
-      } else {
-        in.sharesKes = amount;
-      }
+      TPaymentParts parts;
+      if (!partsOf(q.Float("amount_kes"), parts, msg)) return false;
+      in.sharesKes = parts.sharesKes;
+      in.welfareKes = parts.welfareKes;
+      in.loanRepayKes = parts.loanRepayKes;
+      in.finesKes = parts.finesKes;
       in.notes = "Matched from Unmatched M-Pesa (" + q.Text("account_hint") + ")";
       in.paidOn = StatementDate(q.Text("tx_time"));
       in.paidOnFromStatement = true;

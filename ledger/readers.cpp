@@ -2,6 +2,7 @@
 // and every value is bound, so each reader keeps one statement in the connection's cache however
 // many members, labels or limits it is asked for.
 #include "ledger/correction_sql.h"
+#include "ledger/member_sql.h"
 #include "ledger/udb.h"
 
 using tandaro::sql::Statement;
@@ -9,9 +10,10 @@ using tandaro::sql::Statement;
 namespace {
 
 const char* const kMembersByShares =
-    "SELECT * FROM members ORDER BY shares_kes DESC, member_no ASC;";
-const char* const kMemberById = "SELECT * FROM members WHERE id = :id;";
-const char* const kFirstMember = "SELECT * FROM members ORDER BY id ASC LIMIT 1;";
+    "SELECT" MEMBER_COLUMNS " FROM members ORDER BY shares_kes DESC, member_no ASC;";
+const char* const kMemberById = "SELECT" MEMBER_COLUMNS " FROM members WHERE id = :id;";
+const char* const kFirstMember =
+    "SELECT" MEMBER_COLUMNS " FROM members ORDER BY id ASC LIMIT 1;";
 // A guarantor id of 0 names no member, so its subquery gives NULL and the label stands in.
 const char* const kLoanBook =
     "SELECT l.*, m.member_no, m.full_name, COALESCE((SELECT full_name FROM members g1 WHERE "

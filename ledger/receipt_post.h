@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "ledger/records.h"
+
 class TChamaDB;
 
 namespace tandaro::ledger {
@@ -25,6 +27,10 @@ struct ReceiptInput {
   std::string paidOn;
   bool paidOnFromStatement = false;
 };
+
+// True when every part is in whole cents; otherwise false with the refusal naming the part as
+// the receipt form labels it.
+bool PartsInWholeCents(const TPaymentParts& parts, std::string& msg);
 
 // Checks the receipt and writes the loan update, the member update and the receipt row, in the
 // caller's open write transaction. A refusal returns false with the user's message and writes

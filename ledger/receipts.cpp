@@ -5,6 +5,7 @@
 #include "base/text_util.h"
 #include "ledger/correction_sql.h"
 #include "ledger/made_by.h"
+#include "ledger/member_standing.h"
 #include "ledger/input_rules.h"
 #include "ledger/receipt_post.h"
 #include "ledger/receipt_split.h"
@@ -28,6 +29,19 @@ std::string FormatReceiptNo(int64_t seq) {
 
 namespace tandaro::ledger {
 
+bool PartsInWholeCents(const TPaymentParts& parts, std::string& msg) {
+  for (const auto& [amount, field] :
+       {std::pair{parts.sharesKes, "Shares (KES)"}, std::pair{parts.welfareKes, "Welfare (KES)"},
+        std::pair{parts.loanRepayKes, "Loan repayment (KES)"},
+        std::pair{parts.finesKes, "Fines (KES)"}}) {
+    if (!HasWholeCents(amount)) {
+      msg = CentsRefusal(field);
+      return false;
+    }
+  }
+  return true;
+}
+
 bool PostReceiptRows(TChamaDB& db, const ReceiptInput& in, std::string& receiptNo,
                      std::string& msg) {
   receiptNo.clear();
@@ -38,14 +52,8 @@ bool PostReceiptRows(TChamaDB& db, const ReceiptInput& in, std::string& receiptN
     msg = "Please enter a contribution or loan repayment amount greater than KES 0.";
     return false;
   }
-  for (const auto& [amount, field] :
-       {std::pair{in.sharesKes, "Shares (KES)"}, std::pair{in.welfareKes, "Welfare (KES)"},
-        std::pair{in.loanRepayKes, "Loan repayment (KES)"}, std::pair{in.finesKes, "Fines (KES)"}}) {
-    if (!HasWholeCents(amount)) {
-      msg = CentsRefusal(field);
-      return false;
-    }
-  }
+  if (!PartsInWholeCents({in.sharesKes, in.welfareKes, in.loanRepayKes, in.finesKes}, msg))
+    return false;
   const std::string ref = UpperAscii(Trim(in.refCode));
   if (ref.empty() && UpperAscii(in.paymentMode).find("CASH") == std::string::npos) {
     msg = "Please enter the M-Pesa or Bank Deposit Confirmation Code so it cannot be recorded "
@@ -68,6 +76,13 @@ bool PostReceiptRows(TChamaDB& db, const ReceiptInput& in, std::string& receiptN
     q.Bind(":id", in.memberId).Open();
     if (q.Eof()) {
       msg = "Please select a registered member first.";
+      return false;
+    }
+    // Money is settled before a member leaves: nothing new is received from one who has left.
+    if (const std::string left = LeftGroupRefusal(
+            db, in.memberId, "A receipt cannot be posted for a member who has left.");
+        !left.empty()) {
+      msg = left;
       return false;
     }
     oldShares = q.Float("shares_kes");

@@ -109,6 +109,14 @@ struct TChamaSummary {
   }
 };
 
+// How one payment is split over a member's accounts, as the receipt form types it.
+struct TPaymentParts {
+  double sharesKes = 0;
+  double welfareKes = 0;
+  double loanRepayKes = 0;
+  double finesKes = 0;
+};
+
 // A statement row the import did not store: its line in the file (the first line is 1), its
 // code as read ("" when it has none) and why.
 struct TStatementRowSkip {

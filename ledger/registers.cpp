@@ -4,6 +4,7 @@
 #include "ledger/made_by.h"
 #include "ledger/input_rules.h"
 #include "ledger/meeting_entry_rules.h"
+#include "ledger/member_standing.h"
 #include "ledger/money_tolerance.h"
 #include "ledger/udb.h"
 #include "ledger/write_op.h"
@@ -135,6 +136,11 @@ bool TChamaDB::SaveMgrTurn(int64_t id, const std::string& cycleName, int64_t tur
       msg = "Please select a registered Chama member for this rotational turn.";
       return false;
     }
+    if (id < 1 && memberId > 0) {
+      msg = tandaro::ledger::LeftGroupRefusal(*this, memberId,
+                                              "A member who has left takes no new turn.");
+      if (!msg.empty()) return false;
+    }
     std::string cycle = Trim(cycleName);
     if (cycle.empty()) cycle = tandaro::clock::NowText("%Y") + " Rotational Cycle";
     if (const std::string taken = TurnOfMemberInCycle(*this, cycle, memberId, name, id);
@@ -208,8 +214,14 @@ bool TChamaDB::AddMeetingEntry(const std::string& meetingDate, int64_t memberId,
     const std::string kind = StoredKind(entryKind);
     std::string st = Trim(status);
     if (st.empty()) st = tandaro::ledger::IsWelfarePayout(kind) ? "Disbursed" : "Paid";
-    std::string date = Trim(meetingDate);
-    if (date.empty()) date = tandaro::clock::NowText("%Y-%m-%d");
+    // A meeting is dated like a payment: not after today, nor before the member joined.
+    std::string joinedOn, date;
+    if (memberId > 0) {
+      auto q = conn_.Prepare("SELECT joined_at FROM members WHERE id = :id;");
+      q.Bind(":id", memberId).Open();
+      if (!q.Eof()) joinedOn = q.Text("joined_at");
+    }
+    if (!tandaro::ledger::ReadPaymentDate(meetingDate, joinedOn, date, msg)) return false;
     rowId = tandaro::ledger::WriteMeetingEntry(
         *this, {date, memberId, name, kind, amountKes, st, Trim(notes), who});
     return true;

@@ -36,6 +36,14 @@ const char* const kSchema[] = {
     // the receipt leaves the fine unpaid again, so an entry may have several rows over time.
     "CREATE TABLE IF NOT EXISTS fine_payments (  id INTEGER PRIMARY KEY AUTOINCREMENT,  entry_id INTEGER NOT NULL REFERENCES meeting_fines(id),  receipt_no TEXT NOT NULL UNIQUE REFERENCES member_receipts(receipt_no),  paid_at TEXT NOT NULL);",
     "CREATE INDEX IF NOT EXISTS idx_fine_payments_entry ON fine_payments(entry_id);",
+    // Corrections of a member's balances typed at registration: each row a signed change to the
+    // shares and the welfare, applied to the member's running totals when it was written, so the
+    // figure first typed stays in view beside what corrected it.
+    "CREATE TABLE IF NOT EXISTS member_adjustments (  id INTEGER PRIMARY KEY AUTOINCREMENT,  member_id INTEGER NOT NULL REFERENCES members(id),  shares_kes REAL NOT NULL DEFAULT 0,  welfare_kes REAL NOT NULL DEFAULT 0,  reason TEXT NOT NULL,  made_by TEXT NOT NULL,  made_at TEXT NOT NULL);",
+    "CREATE INDEX IF NOT EXISTS idx_member_adjustments_member ON member_adjustments(member_id);",
+    // Members who left the group: they stay on the register and in every history, marked by
+    // this row, and take no part in new loans, turns or receipts.
+    "CREATE TABLE IF NOT EXISTS member_departures (  member_id INTEGER PRIMARY KEY REFERENCES members(id),  left_on TEXT NOT NULL,  reason TEXT NOT NULL,  made_by TEXT NOT NULL,  made_at TEXT NOT NULL);",
 };
 
 // Columns added to a table after files of it were in use: a file without one gains it on opening

@@ -111,6 +111,10 @@ std::string SearchWord(const std::string& name) {
   return escaped;
 }
 
+// Members who have left are never matched: their payments are parked, as the import parks them.
+#define STILL_IN_THE_GROUP \
+  " NOT EXISTS (SELECT 1 FROM member_departures d WHERE d.member_id = members.id)"
+
 }  // namespace
 
 bool TChamaDB::IsStatementCodeRecorded(const std::string& code) {
@@ -131,10 +135,10 @@ std::vector<TMemberCandidate> TChamaDB::MembersByPhoneShown(const std::string& s
   auto q = prefix.size() >= 6
                ? conn_.Prepare(
                      "SELECT id, member_no, full_name, phone_no FROM members WHERE phone_no >= :lo "
-                     "AND phone_no < :hi ORDER BY member_no;")
+                     "AND phone_no < :hi AND" STILL_IN_THE_GROUP " ORDER BY member_no;")
                : conn_.Prepare(
                      "SELECT id, member_no, full_name, phone_no FROM members WHERE full_name LIKE "
-                     "'%' || :word || '%' ESCAPE '\\' ORDER BY member_no;");
+                     "'%' || :word || '%' ESCAPE '\\' AND" STILL_IN_THE_GROUP " ORDER BY member_no;");
   if (prefix.size() >= 6)
     q.Bind(":lo", prefix).Bind(":hi", prefix + "\x7f");
   else
@@ -149,7 +153,7 @@ std::vector<TMemberCandidate> TChamaDB::MembersByName(const std::string& name) {
   std::vector<TMemberCandidate> fits;
   auto q = conn_.Prepare(
       "SELECT id, member_no, full_name FROM members WHERE full_name LIKE '%' || :word || '%' "
-      "ESCAPE '\\' ORDER BY member_no;");
+      "ESCAPE '\\' AND" STILL_IN_THE_GROUP " ORDER BY member_no;");
   for (q.Bind(":word", SearchWord(name)).Open(); !q.Eof(); q.Next())
     if (tandaro::ledger::NamesAgree(name, q.Text("full_name")))
       fits.push_back({q.Int("id"), q.Text("member_no"), q.Text("full_name")});
@@ -164,7 +168,8 @@ TStatementVerdict TChamaDB::JudgeStatementRow(const TStatementRow& row) {
             {}};
 
   if (const std::string memberNo = MemberNoOfReference(row.accountRef); !memberNo.empty()) {
-    auto q = conn_.Prepare("SELECT id, member_no, full_name FROM members WHERE member_no = :m;");
+    auto q = conn_.Prepare("SELECT id, member_no, full_name FROM members WHERE member_no = :m AND"
+                           STILL_IN_THE_GROUP ";");
     q.Bind(":m", memberNo).Open();
     if (!q.Eof())
       return Decide({{q.Int("id"), q.Text("member_no"), q.Text("full_name")}},

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,27 @@ class TChamaDB {
   bool HasMemberNo(const std::string& memberNo);
   static std::string NormalizePhone(const std::string& phoneNo);
 
+  // ---- Changes to a member on the register (member_changes.cpp) ----
+  // Corrects a balance typed at registration by a visible adjustment: the signed changes to the
+  // member's shares and welfare are kept with the reason, who made it and when, and applied to
+  // the member's running totals in the same transaction; the figure first typed is never
+  // rewritten. Refuses (message, nothing written) an unknown member, a missing reason, no
+  // change, more than two decimals, and a change that would take a balance below 0.
+  bool AdjustMemberBalances(const std::string& memberNo, double sharesChangeKes,
+                            double welfareChangeKes, const std::string& reason,
+                            const std::string& who, std::string& msg);
+  // Marks a member as having left the group on leftOn (yyyy-mm-dd, "" for today; never after
+  // today nor before they joined), with the reason. The member stays on the register and in
+  // every history; from then on they cannot borrow, guarantee, take a new merry-go-round turn
+  // or pay a new receipt. Refuses an unknown member, one who left already, a missing reason and
+  // a member who still owes on a loan.
+  bool MemberLeave(const std::string& memberNo, const std::string& reason,
+                   const std::string& leftOn, const std::string& who, std::string& msg);
+  // Adjustments of the opening balances, newest first with the member's number and name; only
+  // one member's when memberId is given.
+  TRowCursor ListMemberAdjustments(std::optional<int64_t> memberId, const TListPage& page,
+                                   int64_t& total);
+
   // The operations that record money (loans, receipts, meeting entries, assigning a parked
   // payment, a statement import) keep `who` made the record: the signed-in staff member's name,
   // or "" for the treasurer (stored as "Treasurer").
@@ -113,6 +135,12 @@ class TChamaDB {
   bool AssignUnmatched(int64_t unmatchedId, int64_t memberId, const std::string& allocTarget,
                        TChamaReceiptRecord& receipt, std::string& msg,
                        const std::string& who = "");
+  // Assigns a parked payment split over the member's accounts as a receipt would be: the parts
+  // must add up to the payment's amount to the cent, and then meet every rule of posting a
+  // receipt. The receipt carries the payment's code and completion date, as assigning it whole.
+  bool AssignUnmatchedSplit(int64_t unmatchedId, int64_t memberId, const TPaymentParts& parts,
+                            TChamaReceiptRecord& receipt, std::string& msg,
+                            const std::string& who = "");
   bool WriteMpesaTemplate(const std::string& csvPath);
 
   // ---- Statement preview (the rules: ledger/statement_preview.h) ----
@@ -167,6 +195,13 @@ class TChamaDB {
   bool CancelMgrTurn(int64_t turnId, const std::string& reason, const std::string& who,
                      std::string& msg);
 
+  // Dismisses a parked payment that is no member's payment (a wrong paybill, a refund): it stays
+  // in the table marked "DISMISSED" with the reason, who and when, can no longer be assigned,
+  // and its code still keeps the same payment from being imported again. Refuses a missing
+  // reason and a payment that is not open.
+  bool DismissUnmatched(int64_t unmatchedId, const std::string& reason, const std::string& who,
+                        std::string& msg);
+
   // ---- Group totals ----
   void GetSummary(TChamaSummary& summary);
   // Only the totals a member's share weight and projected dividend are computed from (shares,
@@ -182,6 +217,8 @@ class TChamaDB {
   // the joined names given. Values are bound, so every reader is one cached statement whatever
   // it is asked for. A limit below 0 (kAllRows) reads every row. Errors throw sql::Error.
   static constexpr int64_t kAllRows = -1;
+  // Member rows (here and in ListMembers) add left_on: the day the member left the group, ""
+  // for a member still in it.
   // Every member, largest shareholding first, equal shares by member number.
   TRowCursor MembersByShares();
   // The member with this id; no row when there is none.
@@ -217,6 +254,9 @@ class TChamaDB {
   TRowCursor ListMerryRounds(const TMerryRoundFilter& filter, const TListPage& page,
                              int64_t& total);
   TRowCursor ListMembers(const TMemberFilter& filter, const TListPage& page, int64_t& total);
+  // Parked M-Pesa payments of any status, newest first, with dismissed_reason, dismissed_by and
+  // dismissed_at ("" unless dismissed).
+  TRowCursor ListUnmatched(const TUnmatchedFilter& filter, const TListPage& page, int64_t& total);
 
  private:
   // The members whose phone fits one shown with hidden digits; the members whose names agree
@@ -224,6 +264,13 @@ class TChamaDB {
   std::vector<tandaro::ledger::TMemberCandidate> MembersByPhoneShown(const std::string& shown,
                                                                      const std::string& name);
   std::vector<tandaro::ledger::TMemberCandidate> MembersByName(const std::string& name);
+  // Puts a parked payment's amount into the parts of its receipt, or refuses with a message.
+  using PartsOfPayment =
+      std::function<bool(double amount, TPaymentParts& parts, std::string& msg)>;
+  // Assigning a parked payment, whole or split: the receipt with the payment's code and date,
+  // and the parked row marked matched, in one transaction.
+  bool AssignParked(int64_t unmatchedId, int64_t memberId, const PartsOfPayment& partsOf,
+                    TChamaReceiptRecord& receipt, std::string& msg, const std::string& who);
   // Runs a read to its first row, retrying once like OpenQuery.
   void OpenRead(tandaro::sql::Statement& query);
   // A row reader's prepared and bound statement, opened by OpenRead, as a cursor.

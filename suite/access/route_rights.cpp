@@ -16,6 +16,8 @@ constexpr std::array kRules = {
     TRouteRule{"POST", "/api/preset", kSettings, false},
     TRouteRule{"POST", "/api/settings", kSettings, false},
     TRouteRule{"POST", "/api/member", kRecord, true},  // a change of an existing one needs kEdit
+    TRouteRule{"POST", "/api/member-adjust", kEdit, false},
+    TRouteRule{"POST", "/api/member-leave", kEdit, false},
     TRouteRule{"POST", "/api/loan", kRecord, true},
     TRouteRule{"GET", "/api/loan-view", kNothing, false},
     TRouteRule{"POST", "/api/receipt", kRecord, true},
@@ -23,6 +25,7 @@ constexpr std::array kRules = {
     TRouteRule{"POST", "/api/import-mpesa", kRecord, false},
     TRouteRule{"POST", "/api/statement-preview", kRecord, false},
     TRouteRule{"POST", "/api/assign-unmatched", kRecord, true},
+    TRouteRule{"POST", "/api/unmatched-dismiss", kEdit, false},
     TRouteRule{"POST", "/api/template", kRecord, false},
     TRouteRule{"POST", "/api/merry-round", kRecord, true},
     TRouteRule{"POST", "/api/meeting-fine", kRecord, true},
@@ -38,6 +41,8 @@ constexpr std::array kRules = {
     TRouteRule{"GET", "/api/list/meeting-entries", kNothing, false},
     TRouteRule{"GET", "/api/list/merry-rounds", kNothing, false},
     TRouteRule{"GET", "/api/list/members", kNothing, false},
+    TRouteRule{"GET", "/api/list/unmatched", kNothing, false},
+    TRouteRule{"GET", "/api/list/member-adjustments", kNothing, false},
     // The framework.
     TRouteRule{"GET", "/api/orvane/rbac/config", kNothing, false},
     TRouteRule{"GET", "/api/orvane/info", kNothing, false},

@@ -332,11 +332,13 @@ std::vector<Endpoint> Endpoints() {
 
   list.push_back({"/api/meeting-fine",
                   {kCheck, "Please enter an amount greater than KES 0.",
-                   "Please select a registered Chama member first."},
+                   "Please select a registered Chama member first.",
+                   "Please enter the date as yyyy-mm-dd*"},
                   [](TestServer& ts) {
+                    // The member joins today: an earlier meeting date would be refused.
                     return OJson{{"memberId", NewMember(ts, 0)},
                                  {"amountKES", 200},
-                                 {"meetingDate", "2026-03-07"},
+                                 {"meetingDate", Today()},
                                  {"status", "Paid"}};
                   },
                   [state](TestServer& ts, const OJson& a) {

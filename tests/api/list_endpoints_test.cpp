@@ -100,6 +100,8 @@ class ListEndpoints : public ::testing::Test {
       TChamaReceiptRecord r;
       ASSERT_TRUE(db.PostReceipt(ids[3], "CASH", "", 50, 0, 0, 0, "", r, msg)) << msg;
     }
+    // Meeting entries are recorded once the meetings (up to 2026-04-03) have been held.
+    tandaro::clock::SetNow(2026, 4, 3, 11);
     for (int k = 1; k <= 105; ++k) {
       int64_t id = 0;
       ASSERT_TRUE(db.AddMeetingEntry(Numbered("2026-04-%02d", 1 + (k - 1) / 35),

@@ -176,6 +176,30 @@ TEST_F(ReportsTest, PassbookPicksTheMember) {
   EXPECT_FALSE(Has(unknown, "AUDITED"));
 }
 
+TEST_F(ReportsTest, PassbookShowsBalanceCorrectionsAndALeaving) {
+  const int64_t a = AddMember("CHM001", "Achieng", 5000, "", 100);
+  Post(a, "CASH", "", 10, 0, 0, 0);
+  const std::string before = Report("member", a);
+  EXPECT_FALSE(Has(before, "BALANCE CORRECTION"));
+  EXPECT_FALSE(Has(before, "Left the group"));
+
+  std::string msg;
+  ASSERT_TRUE(db().AdjustMemberBalances("CHM001", -4500, 0, "5000 typed for <500>", "", msg)) << msg;
+  ASSERT_TRUE(db().AdjustMemberBalances("CHM001", 0, 20, "welfare short", "", msg)) << msg;
+  ASSERT_TRUE(db().MemberLeave("CHM001", "moved", "", "", msg)) << msg;
+  const std::string after = Report("member", a);
+  EXPECT_TRUE(Has(after, "Total Shares: <strong style=\"color:#7c3aed\">KES 510.00</strong>"));
+  EXPECT_TRUE(Has(after, "Left the group on 2026-03-15."));
+  // Oldest first, after the receipt, the reason escaped.
+  const size_t receipt = after.find("CHM-2026-0001"), first = after.find("5000 typed for &lt;500&gt;"),
+               second = after.find("welfare short");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_LT(receipt, first);
+  EXPECT_LT(first, second);
+  EXPECT_TRUE(Has(after, ">-4,500.00</td>"));
+  EXPECT_TRUE(Has(after, ">KES -4,500.00</td>"));
+}
+
 TEST_F(ReportsTest, TreasurerFigures) {
   int64_t a = AddMember("CHM001", "Achieng", 1000);
   AddMember("CHM002", "Baraka", 500);

@@ -111,7 +111,7 @@ std::string IssueLoan(Books& b, double principal = 50000) {
 int64_t Meeting(Books& b, const char* kind, double amount, const char* status = "") {
   int64_t id = 0;
   std::string msg;
-  EXPECT_TRUE(b.db.AddMeetingEntry("2026-03-14", b.wanjiku, "", kind, amount, status, "", id, msg))
+  EXPECT_TRUE(b.db.AddMeetingEntry("2026-03-15", b.wanjiku, "", kind, amount, status, "", id, msg))
       << msg;
   return id;
 }

@@ -24,9 +24,10 @@ inline std::string DumpLedgerFile(const std::string& path, const char* vfs = nul
   std::string out;
   for (const char* table : {"chama_settings", "members", "loans", "member_receipts",
                             "mpesa_unmatched", "merry_go_round", "meeting_fines",
-                            "corrections", "loan_guarantees"}) {
+                            "corrections", "loan_guarantees", "member_adjustments",
+                            "member_departures"}) {
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(raw, (std::string("SELECT * FROM ") + table + " ORDER BY id;").c_str(), -1,
+    sqlite3_prepare_v2(raw, (std::string("SELECT * FROM ") + table + " ORDER BY rowid;").c_str(), -1,
                        &st, nullptr);
     out += std::string("[") + table + "]\n";
     while (sqlite3_step(st) == SQLITE_ROW) {

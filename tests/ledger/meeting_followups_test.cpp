@@ -16,7 +16,7 @@ class MeetingFollowupTest : public LedgerTest {
                 int64_t member = -1, const std::string& name = "") {
     int64_t id = 0;
     std::string msg;
-    EXPECT_TRUE(db().AddMeetingEntry("2026-03-14", member < 0 ? member_ : member, name, kind,
+    EXPECT_TRUE(db().AddMeetingEntry("2026-03-15", member < 0 ? member_ : member, name, kind,
                                      amount, status, "", id, msg))
         << msg;
     return id;
@@ -77,7 +77,7 @@ TEST_F(MeetingFollowupTest, PaysAnUnpaidFineOnAReceiptUntilThatReceiptIsReversed
   EXPECT_EQ(receipt.receipt_no, "CHM-2026-0001");
   EXPECT_DOUBLE_EQ(receipt.fines_paid_kes, 200);
   EXPECT_DOUBLE_EQ(receipt.total_paid_kes, 200);
-  EXPECT_EQ(receipt.notes, "Payment of Late Arrival Fine of 2026-03-14 (entry 1)");
+  EXPECT_EQ(receipt.notes, "Payment of Late Arrival Fine of 2026-03-15 (entry 1)");
   EXPECT_DOUBLE_EQ(MemberFloat(member_, "fines_paid_kes"), 200);
   EXPECT_EQ(PaidBy(fine), "CHM-2026-0001");
 

@@ -167,19 +167,29 @@ TEST_F(RegisterTest, MeetingEntryRefusalsChangeNothing) {
     const char* name;
     double amount;
     const char* msg;
+    const char* date = "";
   };
+  // The member joined today (2026-03-15); a meeting is dated like a payment.
   const Case cases[] = {
       {member_, "", 0.009, "Please enter an amount greater than KES 0."},
       {member_, "", std::nan(""), "Please enter an amount greater than KES 0."},
       {999, "", 0.009, "Please enter an amount greater than KES 0."},
       {0, " ", 10, "Please select a registered Chama member first."},
       {999, "", 10, "Please select a registered Chama member first."},
+      {member_, "", 10, "The date 2026-03-16 is in the future: a payment can be dated today at the latest.",
+       "2026-03-16"},
+      {0, "Visitor", 10, "The date 2026-03-16 is in the future: a payment can be dated today at the latest.",
+       "2026-03-16"},
+      {member_, "", 10, "The date 2026-03-14 is before the member joined on 2026-03-15.",
+       "2026-03-14"},
+      {member_, "", 10, "Please enter the date as yyyy-mm-dd, for example 2026-03-15.",
+       "next Tuesday"},
   };
   for (const Case& c : cases) {
     const std::string before = Dump();
     int64_t id = 5;
     std::string msg;
-    EXPECT_FALSE(db().AddMeetingEntry("", c.member, c.name, "", c.amount, "", "", id, msg));
+    EXPECT_FALSE(db().AddMeetingEntry(c.date, c.member, c.name, "", c.amount, "", "", id, msg));
     EXPECT_EQ(msg, c.msg);
     EXPECT_EQ(id, 0);
     EXPECT_EQ(Dump(), before);

@@ -161,6 +161,9 @@ TEST_F(StatementPreviewTest, EachRuleInItsOrderAndNeverAGuessBetweenTwo) {
   AddMember("CHM003", "Mary Atieno", 0, "0722111333");
   AddMember("CHM004", "Mary Atieno Odhiambo", 0, "0733111333");
   AddMember("CHM005", "Peter Otieno", 0, "0744555666");
+  AddMember("CHM006", "Ruth Wanjiku", 0, "0755000111");
+  std::string msg;
+  ASSERT_TRUE(db().MemberLeave("CHM006", "Moved to Mombasa", "", "", msg)) << msg;
   const std::string before = Dump();
 
   struct Case {
@@ -190,6 +193,8 @@ TEST_F(StatementPreviewTest, EachRuleInItsOrderAndNeverAGuessBetweenTwo) {
       // Nobody's payment.
       {Paid("D1", "CHM999", "254711***000", "JANE STRANGER"), TRowVerdict::kUnmatched, {}},
       {Paid("D2", "", "", "100% _SURE_"), TRowVerdict::kUnmatched, {}},
+      // A member who has left is matched by nothing: the payment is parked.
+      {Paid("D3", "CHM006", "254755000111", "RUTH WANJIKU"), TRowVerdict::kUnmatched, {}},
   };
   for (const Case& c : cases) {
     const TStatementVerdict v = db().JudgeStatementRow(c.row);

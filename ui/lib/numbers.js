@@ -42,3 +42,11 @@ export function readNumbers(form) {
   if (first) { first.focus(); return null; }
   return values;
 }
+
+// A change typed with an optional minus sign (a decrease), otherwise read as parseNumber reads.
+export function parseSignedNumber(text) {
+  const t = String(text).trim();
+  const minus = /^[-\u2212]/.test(t);
+  const read = parseNumber(minus ? t.slice(1) : t);
+  return minus && read.value !== null && read.value !== undefined ? { value: -read.value } : read;
+}

@@ -18,8 +18,9 @@ let pickerSeq = 0;
 watchState({ loaded() { for (const p of pickers) p.updateLabel(); } });
 
 class MemberPicker {
-  constructor(host, { label, wordLabel, onChange, exclude }) {
+  constructor(host, { label, wordLabel, onChange, exclude, inGroup }) {
     this.host = host; this.label = label; this.wordLabel = wordLabel; this.onChange = onChange || (() => {}); this.exclude = exclude || (() => []);
+    this.inGroup = Boolean(inGroup);
     this.value = 0; this.matches = []; this.total = 0; this.limit = FIRST_MATCHES; this.active = -1;
     const id = "picker-" + (++pickerSeq);
     setHtml(host, html`<label for="${id}"></label><div class="picker-box"><input id="${id}" role="combobox" aria-autocomplete="list" aria-expanded="false" aria-controls="${id}-list" autocomplete="off" placeholder="Type a name, number or phone"><ul id="${id}-list" role="listbox" hidden></ul></div><div class="picked" id="${id}-picked" aria-live="polite"></div>`);
@@ -48,6 +49,8 @@ class MemberPicker {
   search() {
     const words = searchWords(this.input.value);
     const excluded = new Set(this.exclude());
+    // Members who left the group are offered only where their history is looked at.
+    if (this.inGroup) for (const m of state.members) if (m.leftOn) excluded.add(m.id);
     const out = [];
     let total = 0;
     if (words.length && state) {
@@ -109,7 +112,8 @@ class MemberPicker {
   nameText() { const m = membersById.get(this.value); return m ? m._label : this.input.value; }
 }
 
-// Turns the element marked data-picker="name" into a picker; options: onChange(id), exclude() → ids.
+// Turns the element marked data-picker="name" into a picker; options: onChange(id), exclude() → ids,
+// inGroup (true: only members who have not left the group).
 export function makePicker(name, options = {}) {
   const host = $(`[data-picker="${name}"]`);
   const picker = new MemberPicker(host, { label: host.dataset.label, wordLabel: host.dataset.wordLabel, ...options });

@@ -74,9 +74,9 @@ export default {
   },
   init() {
     const update = () => this.guidance();
-    this.borrower = makePicker("loan-borrower", { onChange: update });
-    this.g1 = makePicker("loan-g1", { onChange: update, exclude: () => [this.borrower.value] });
-    this.g2 = makePicker("loan-g2", { onChange: update, exclude: () => [this.borrower.value, this.g1.value] });
+    this.borrower = makePicker("loan-borrower", { onChange: update, inGroup: true });
+    this.g1 = makePicker("loan-g1", { onChange: update, inGroup: true, exclude: () => [this.borrower.value] });
+    this.g2 = makePicker("loan-g2", { onChange: update, inGroup: true, exclude: () => [this.borrower.value, this.g1.value] });
     const form = $("#loan-form");
     ["l-principal", "l-rate", "l-months"].forEach(id => $("#" + id).addEventListener("input", update));
     // A loan is issued from its button only: Enter in a field never submits the form.

@@ -74,7 +74,8 @@ export default {
   init() {
     const form = $("#meeting-form");
     this.member = makePicker("meeting-member");
-    $("#f-date").value = todayText();
+    // A meeting is dated today at the latest, as the ledger holds it.
+    $("#f-date").value = $("#f-date").max = todayText();
     $$('input[name="entryClass"]', form).forEach(r => r.addEventListener("change", () => this.showClass()));
     $("#f-kind").addEventListener("change", () => this.showOther());
     this.showClass();

@@ -59,7 +59,7 @@ export default {
   },
   init() {
     const form = $("#merry-form");
-    this.member = makePicker("merry-member");
+    this.member = makePicker("merry-member", { inGroup: true });
     $("#g-date").value = todayText();
     $("#g-cycle").placeholder = new Date().getFullYear() + " Rotational Cycle";
     onSubmit(form, () => this.schedule(form));

@@ -1,16 +1,19 @@
 // M-Pesa: import the paybill statement (matched payments are posted, the rest parked), the
-// statement template, and assigning a parked payment to a member. The navigation shows how
+// statement template, assigning a parked payment to a member (whole or split over the accounts
+// as a receipt is), and dismissing one that is no member's payment. The navigation shows how
 // many payments are parked, whichever screen is open.
 import { $ } from "../lib/dom.js";
 import { html, setHtml } from "../lib/html.js";
 import { money, kes } from "../lib/money.js";
-import { apiPost } from "../lib/api.js";
+import { apiPost, listSource } from "../lib/api.js";
 import { formMsg, msgBox, onSubmit, busyButton, submitBar } from "../lib/forms.js";
+import { readNumbers, numberOf } from "../lib/numbers.js";
+import { askCorrection } from "../lib/correction.js";
 import { DataTable, stamp } from "../lib/table.js";
 import { makePicker } from "../lib/picker.js";
 import { showReceipt } from "../lib/document.js";
 import { phoneText } from "../lib/phone.js";
-import { state, refresh, watchState } from "../lib/store.js";
+import { state, refresh, watchState, word } from "../lib/store.js";
 import { saveFile } from "../lib/save-file.js";
 
 const TEMPLATE_HEADER = "ReceiptNo,CompletionTime,SenderPhone,SenderName,AccountReference(MemberNo_or_MemberNo-LOAN),PaidInKES";
@@ -22,8 +25,22 @@ const COLUMNS = [
   { key: "senderPhone", label: "Phone", nowrap: true, html: u => phoneText(u.senderPhone) },
   { key: "accountHint", label: "Account typed" },
   { key: "amountKES", label: "Amount", num: true, html: u => html`<strong>${money(u.amountKES)}</strong>` },
-  { key: "assign", label: "", sortable: false, html: u => html`<button type="button" class="primary small" data-assign="${u.id}">Assign\u2026</button>` },
+  { key: "assign", label: "", sortable: false, html: u => html`<span class="nobr"><button type="button" class="primary small" data-assign="${u.id}">Assign\u2026</button> <button type="button" class="secondary small" data-dismiss="${u.id}" aria-label="Dismiss ${u.refCode}">Dismiss\u2026</button></span>` },
 ];
+
+const DISMISSED_COLUMNS = [
+  { key: "refCode", label: "Code", nowrap: true },
+  { key: "txTime", label: "Time", html: u => stamp(u.txTime) },
+  { key: "senderName", label: "Sender" },
+  { key: "amountKES", label: "Amount", num: true, html: u => money(u.amountKES) },
+  { key: "dismissedReason", label: "Why dismissed" },
+  { key: "dismissedBy", label: "By" },
+  { key: "dismissedAt", label: "When", html: u => stamp(u.dismissedAt) },
+];
+
+// The split's amount inputs, named as the receipt form names them.
+const SPLIT_INPUTS = ["sharesKES", "welfareKES", "loanRepayKES", "finesKES"];
+const cents = v => Math.round(v * 100);
 
 function showParkedCount(state) {
   const open = state.kpis.unmatchedMpesaCount, badge = $("#nav-unmatched");
@@ -35,6 +52,8 @@ function showParkedCount(state) {
   menuBadge.textContent = badge.textContent;
   menuBadge.setAttribute("aria-label", open + " parked payments");
 }
+
+const assignForm = () => $("#assign-form");
 
 function downloadTemplate() {
   saveFile("chama_mpesa_template.csv", new Blob([TEMPLATE_HEADER + "\r\n"], { type: "text/csv" }));
@@ -73,20 +92,33 @@ export default {
       <div class="card">
         <h3><i class="fa fa-triangle-exclamation" aria-hidden="true"></i>Parked payments <span class="tag warn" id="parked-count"></span></h3>
         <div id="parked-table"></div>
+        <div class="form-msg" role="alert" id="parked-msg"></div>
         <form id="assign-form" hidden novalidate style="margin-top:14px">
           <fieldset>
             <legend id="assign-title">Assign payment</legend>
             <div class="fields">
               <div class="field span2" data-picker="assign-member" data-word-label="memberSingular"></div>
               <div class="field"><label for="assign-target">Post as</label>
-                <select id="assign-target" name="allocTarget"><option value="shares" data-word="sharesLabel">Shares</option><option value="welfare" data-word="welfareLabel">Welfare</option><option value="loan">Loan repayment</option></select></div>
+                <select id="assign-target" name="allocTarget"><option value="shares" data-word="sharesLabel">Shares</option><option value="welfare" data-word="welfareLabel">Welfare</option><option value="loan">Loan repayment</option><option value="split">Split over several accounts</option></select></div>
+            </div>
+            <div class="fields" id="assign-split" hidden>
+              <div class="field"><label for="a-sh"><span data-word="sharesLabel">Shares</span> (KES)</label><input id="a-sh" name="sharesKES" autocomplete="off" inputmode="decimal"></div>
+              <div class="field"><label for="a-wf"><span data-word="welfareLabel">Welfare</span> (KES)</label><input id="a-wf" name="welfareKES" autocomplete="off" inputmode="decimal"></div>
+              <div class="field"><label for="a-ln">Loan repayment (KES)</label><input id="a-ln" name="loanRepayKES" autocomplete="off" inputmode="decimal"></div>
+              <div class="field"><label for="a-fn"><span data-word="fineLabel">Fines</span> (KES)</label><input id="a-fn" name="finesKES" autocomplete="off" inputmode="decimal"></div>
+              <div class="total-line wide" id="assign-split-total" aria-live="polite"></div>
             </div>
             <div class="actions"><button type="submit" class="primary"><i class="fa fa-check" aria-hidden="true"></i>Assign payment</button><button type="button" class="secondary" id="assign-cancel">Cancel</button></div>
             <div class="form-msg" role="alert"></div>
           </fieldset>
         </form>
       </div>
-      <div class="card" id="assign-doc-card" hidden><div id="assign-doc"></div></div>`;
+      <div class="card" id="assign-doc-card" hidden><div id="assign-doc"></div></div>
+      <div class="card">
+        <h3><i class="fa fa-ban" aria-hidden="true"></i>Dismissed payments</h3>
+        <p class="hint">Payments that were no member's payment. They stay on record, and their codes keep the same payment from being imported again.</p>
+        <div id="dismissed-table"></div>
+      </div>`;
   },
   init() {
     watchState({ loaded: showParkedCount });
@@ -100,8 +132,16 @@ export default {
     this.table = new DataTable($("#parked-table"), {
       pageSize: 25, caption: "Parked M-Pesa payments", empty: "No parked payments: every imported payment found its member.", columns: COLUMNS,
     });
-    this.member = makePicker("assign-member");
-    $("#parked-table").addEventListener("click", e => { const b = e.target.closest("[data-assign]"); if (b) this.startAssign(Number(b.dataset.assign)); });
+    this.member = makePicker("assign-member", { inGroup: true });
+    $("#parked-table").addEventListener("click", e => {
+      const b = e.target.closest("[data-assign], [data-dismiss]");
+      if (b && b.dataset.assign) this.startAssign(Number(b.dataset.assign));
+      else if (b) this.dismiss(Number(b.dataset.dismiss), b);
+    });
+    this.dismissed = new DataTable($("#dismissed-table"), { pageSize: 25, caption: "Dismissed M-Pesa payments", empty: "No payment has been dismissed.",
+      columns: DISMISSED_COLUMNS, source: listSource("unmatched", () => ({ status: "DISMISSED" })) });
+    $("#assign-target").addEventListener("change", () => this.showSplit());
+    SPLIT_INPUTS.forEach(name => assignForm().elements[name].addEventListener("input", () => { formMsg(assignForm(), ""); this.splitTotal(); }));
     $("#assign-cancel").addEventListener("click", () => this.stopAssign());
     const assign = $("#assign-form");
     onSubmit(assign, () => this.assign(assign));
@@ -139,20 +179,58 @@ export default {
     $("#assign-title").textContent = `Assign ${u.refCode}: ${kes(u.amountKES)} from ${u.senderName || u.senderPhone} (account "${u.accountHint}")`;
     formMsg(form, ""); form.hidden = false;
     this.member.clear();
+    SPLIT_INPUTS.forEach(name => form.elements[name].value = "");
+    this.showSplit();
     this.member.input.focus();
   },
   stopAssign() { $("#assign-form").hidden = true; this.assigning = null; },
+  parked() { return state.unmatchedMpesa.find(x => x.id === this.assigning); },
+  showSplit() {
+    $("#assign-split").hidden = $("#assign-target").value !== "split";
+    this.splitTotal();
+  },
+  // The parts typed so far against the payment, which they must make up to the cent.
+  splitTotal() {
+    const u = this.parked(); if (!u) return;
+    const parts = SPLIT_INPUTS.reduce((sum, name) => sum + numberOf(assignForm().elements[name]), 0);
+    const left = (cents(u.amountKES) - cents(parts)) / 100;
+    $("#assign-split-total").textContent = `Parts: ${kes(parts)} of ${kes(u.amountKES)}` + (left ? ` \u2014 ${kes(Math.abs(left))} ${left > 0 ? "still to place" : "too much"}` : "");
+  },
   async assign(form) {
-    const answer = await apiPost("/api/assign-unmatched", { unmatchedId: this.assigning, memberId: this.member.value, allocTarget: form.elements.allocTarget.value });
+    const body = { unmatchedId: this.assigning, memberId: this.member.value };
+    if (form.elements.allocTarget.value === "split") {
+      const nums = readNumbers(form);
+      if (!nums) return;
+      const u = this.parked(), parts = SPLIT_INPUTS.reduce((sum, name) => sum + (nums[name] ?? 0), 0);
+      if (u && cents(parts) !== cents(u.amountKES)) { formMsg(form, `The parts add up to ${kes(parts)} but the payment is ${kes(u.amountKES)}. Split the whole payment.`); return; }
+      SPLIT_INPUTS.forEach(name => body[name] = nums[name] ?? 0);
+    } else body.allocTarget = form.elements.allocTarget.value;
+    const answer = await apiPost("/api/assign-unmatched", body);
     if (!answer.ok) { formMsg(form, answer.error); return; }
     this.stopAssign(); this.member.clear();
     await refresh();
     showReceipt($("#assign-doc"), answer.data);
+  },
+  // Dismisses a parked payment that is no member's, once the treasurer gives the reason.
+  async dismiss(id, button) {
+    const u = state.unmatchedMpesa.find(x => x.id === id); if (!u) return;
+    const reason = await askCorrection({ title: `Dismiss payment ${u.refCode}?`,
+      text: `${kes(u.amountKES)} from ${u.senderName || u.senderPhone} (account "${u.accountHint}") is not a payment of any ${word("memberSingular").toLowerCase()}. It stays on record, marked dismissed, and can no longer be assigned.`,
+      changes: [`Parked payments: \u2212${kes(u.amountKES)}`], okLabel: "Dismiss payment" });
+    if (!reason) return;
+    const answer = await apiPost("/api/unmatched-dismiss", { id, reason });
+    const box = $("#parked-msg");
+    if (!answer.ok) { msgBox(box, answer.error); return; }
+    if (this.assigning === id) this.stopAssign();
+    await refresh();
+    msgBox(box, `Payment ${u.refCode} dismissed.`, "ok");
+    button.blur();
   },
   render(state) {
     $("#parked-count").textContent = String(state.unmatchedMpesa.length);
     this.table.setRows(state.unmatchedMpesa);
     // The payment being assigned may have been assigned meanwhile (another tab, a re-import).
     if (this.assigning && !state.unmatchedMpesa.some(u => u.id === this.assigning)) this.stopAssign();
+    return this.dismissed.reload();
   },
 };

@@ -93,7 +93,7 @@ export default {
   },
   init() {
     const form = $("#receipt-form");
-    this.member = makePicker("receipt-member", { onChange: () => { this.loanInfo(); this.collect.memberPicked(); } });
+    this.member = makePicker("receipt-member", { inGroup: true, onChange: () => { this.loanInfo(); this.collect.memberPicked(); } });
     this.collect = wireCollect(form, this.member);
     AMOUNT_INPUTS.forEach(id => $("#" + id).addEventListener("input", () => this.total()));
     // The payment mode stays as last chosen for the rest of the session.
