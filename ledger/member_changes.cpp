@@ -130,6 +130,15 @@ bool TChamaDB::MemberLeave(const std::string& memberNo, const std::string& reaso
             FormatKES(balance) + " on a loan. The loan must be repaid before they leave.";
       return false;
     }
+    // A guarantor's shares back other members' loans until those are repaid or released.
+    TMemberAmounts pledged;
+    PledgedCover(pledged);
+    if (const double cover = pledged.Get(id); IsSomeAmount(cover)) {
+      msg = m.Text("full_name") + " (" + m.Text("member_no") + ") still guarantees " +
+            FormatKES(cover) +
+            " of other members' loans. Those loans must be repaid before they leave.";
+      return false;
+    }
     conn_.Prepare(
              "INSERT INTO member_departures (member_id, left_on, reason, made_by, made_at) "
              "VALUES (:id, :dt, :rs, :by, :at);")

@@ -176,5 +176,24 @@ TEST_F(MemberChangeTest, AMemberWhoLeftStaysInViewAndTakesPartInNothingNew) {
   EXPECT_TRUE(db().IssueLoan(otieno_, 1000, 5, 1, 0, 0, "", loan, msg)) << msg;
 }
 
+// A guarantor's shares back the loans they guarantee: they leave only once those loans no longer
+// need them.
+TEST_F(MemberChangeTest, AGuarantorLeavesOnlyWhenNoLoanNeedsTheirCover) {
+  const int64_t akinyi = AddMember("CHM003", "Akinyi Atieno", 1000);
+  TLoanRecord loan;
+  std::string msg;
+  ASSERT_TRUE(db().IssueLoan(akinyi, 3000, 5, 2, wanjiku_, 0, "", loan, msg)) << msg;
+  const std::string before = Dump();
+  EXPECT_FALSE(Leave("CHM001", "", msg));
+  EXPECT_EQ(msg.rfind("Wanjiku Kamau (CHM001) still guarantees KES ", 0), 0u) << msg;
+  EXPECT_NE(msg.find(" of other members' loans. Those loans must be repaid before they leave."),
+            std::string::npos)
+      << msg;
+  EXPECT_EQ(Dump(), before);
+
+  ASSERT_TRUE(db().CancelLoan(loan.loan_no, "issued by mistake", "", loan, msg)) << msg;
+  EXPECT_TRUE(Leave("CHM001", "", msg)) << msg;
+}
+
 }  // namespace
 }  // namespace tandaro::test
