@@ -1,8 +1,8 @@
 // Corrections: reversing a receipt, cancelling a loan issued by mistake, reversing a meeting
-// entry, dismissing a parked payment that is no member's. Nothing is edited away: each
-// correction adds a compensating entry (or, for a loan or a parked payment, a status) and a row
-// in the corrections table naming the original, the correction, the reason, who made it and
-// when.
+// entry or one of the group's expenses, income or transfers, dismissing a parked payment that is
+// no member's. Nothing is edited away: each correction adds a compensating entry (or, for a loan
+// or a parked payment, a status) and a row in the corrections table naming the original, the
+// correction, the reason, who made it and when.
 #include "base/text_util.h"
 #include "ledger/correction_sql.h"
 #include "ledger/input_rules.h"
@@ -25,6 +25,7 @@ const char* const kLoanKind = "LOAN";
 const char* const kMeetingKind = "MEETING";
 const char* const kMerryKind = "MERRY";
 const char* const kParkedKind = "PARKED";
+const char* const kMoneyKind = "MONEY";
 
 std::string Now() { return tandaro::clock::NowText("%Y-%m-%d %H:%M:%S"); }
 
@@ -346,4 +347,51 @@ bool TChamaDB::DismissUnmatched(int64_t unmatchedId, const std::string& reason,
     RecordCorrection(*this, kParkedKind, std::to_string(unmatchedId), "", why, who, "");
     return true;
   });
+}
+
+bool TChamaDB::ReverseMoneyEntry(int64_t entryId, const std::string& kind,
+                                 const std::string& reason, const std::string& who,
+                                 int64_t& newId, std::string& msg) {
+  newId = 0;
+  msg.clear();
+  const std::string why = Trim(reason);
+  if (!ReasonAccepted(why, msg)) return false;
+  int64_t rowId = 0;
+  const bool reversed = tandaro::ledger::RunWrite(conn_, msg, [&] {
+    auto e = conn_.Prepare("SELECT * FROM money_entries WHERE id = :id;");
+    e.Bind(":id", entryId).Open();
+    if (e.Eof() || e.Text("kind") != UpperAscii(Trim(kind))) {
+      msg = "Entry not found.";
+      return false;
+    }
+    const std::string id = std::to_string(entryId);
+    if (IsReversedOrReversal(*this, kMoneyKind, id, {"Entry ", "entry "}, msg)) return false;
+    // The reference leaves the original (a code is held once) so the payment can be entered
+    // again; the correction keeps it.
+    const std::string code = e.Text("ref_code");
+    conn_.Prepare("UPDATE money_entries SET ref_code = NULL WHERE id = :id;")
+        .Bind(":id", entryId)
+        .Execute();
+    // Same kind, accounts and category, so the negated amount undoes exactly what it did.
+    conn_.Prepare(
+             "INSERT INTO money_entries (kind, entry_date, account_id, to_account_id, category, "
+             "amount_kes, party, ref_code, notes, made_by, created_at) VALUES (:k, :d, :a, :to, "
+             ":c, :amt, :p, NULL, :nt, :by, :at);")
+        .Bind(":k", e.Text("kind"))
+        .Bind(":d", tandaro::clock::NowText("%Y-%m-%d"))
+        .Bind(":a", e.Int("account_id"))
+        .Bind(":to", e.Int("to_account_id"))
+        .Bind(":c", e.Text("category"))
+        .Bind(":amt", -e.Float("amount_kes"))
+        .Bind(":p", e.Text("party"))
+        .Bind(":nt", "Reversal of entry " + id + ": " + why)
+        .Bind(":by", tandaro::ledger::MadeBy(who))
+        .Bind(":at", Now())
+        .Execute();
+    rowId = conn_.LastInsertRowId();
+    RecordCorrection(*this, kMoneyKind, id, std::to_string(rowId), why, who, code);
+    return true;
+  });
+  if (reversed) newId = rowId;
+  return reversed;
 }

@@ -59,3 +59,11 @@ struct TUnmatchedFilter {
   std::string status;  // "OPEN", "MATCHED" or "DISMISSED", in any letter case
   std::string text;    // part of the code, the sender's name or the account typed
 };
+
+// The group's expenses, other income and transfers.
+struct TMoneyEntryFilter {
+  std::string kind;                  // "EXPENSE", "INCOME" or "TRANSFER", in any letter case
+  std::optional<int64_t> accountId;  // entries that move money in or out of this account
+  std::string fromDate;              // YYYY-MM-DD, inclusive, compared with the entry's date
+  std::string toDate;                // YYYY-MM-DD, inclusive
+};

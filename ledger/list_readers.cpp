@@ -115,6 +115,25 @@ const char* const kUnmatchedPage =
     "corrections c ON c.kind = 'PARKED' AND c.original_ref = CAST(u.id AS TEXT) WHERE u.id IN "
     "(SELECT u.id" UNMATCHED_WHERE ") ORDER BY u.id DESC LIMIT :lim OFFSET :off;";
 #undef UNMATCHED_WHERE
+
+#define MONEY_WHERE                                                                      \
+  " FROM money_entries e WHERE (:kind IS NULL OR e.kind = :kind COLLATE NOCASE)"          \
+  " AND (:acc IS NULL OR e.account_id = :acc OR e.to_account_id = :acc)"                  \
+  " AND (:from IS NULL OR e.entry_date >= :from)"                                        \
+  " AND (:to IS NULL OR e.entry_date <= :to)"
+const char* const kMoneyCount = "SELECT COUNT(*) AS cnt" MONEY_WHERE ";";
+// A reversed entry shows its reference after the reversal released it.
+const char* const kMoneyPage =
+    "SELECT e.*, COALESCE(e.ref_code, mv.released_code, '') AS code_shown,"
+    " (SELECT name FROM money_accounts WHERE id = e.account_id) AS account_name,"
+    " COALESCE((SELECT name FROM money_accounts WHERE id = e.to_account_id), '') AS"
+    " to_account_name, COALESCE(mv.correcting_ref, '') AS reversed_by, COALESCE(mv.reason, '')"
+    " AS reversed_reason, COALESCE(mo.original_ref, '') AS reversal_of"
+    " FROM money_entries e"
+    " LEFT JOIN corrections mv ON mv.kind = 'MONEY' AND mv.original_ref = CAST(e.id AS TEXT)"
+    " LEFT JOIN corrections mo ON mo.kind = 'MONEY' AND mo.correcting_ref = CAST(e.id AS TEXT)"
+    " WHERE e.id IN (SELECT e.id" MONEY_WHERE ") ORDER BY e.id DESC LIMIT :lim OFFSET :off;";
+#undef MONEY_WHERE
 #undef CONTAINS
 
 #define ADJUSTMENT_WHERE " FROM member_adjustments a WHERE (:mid IS NULL OR a.member_id = :mid)"
@@ -291,4 +310,15 @@ TRowCursor TChamaDB::ListMemberAdjustments(std::optional<int64_t> memberId, cons
                                            int64_t& total) {
   return OpenPage({kAdjustmentCount, kAdjustmentPage},
       [&](Statement& q) { BindId(q, ":mid", memberId); }, page, total);
+}
+
+TRowCursor TChamaDB::ListMoneyEntries(const TMoneyEntryFilter& f, const TListPage& page,
+                                      int64_t& total) {
+  return OpenPage({kMoneyCount, kMoneyPage},
+      [&](Statement& q) {
+        BindText(q, ":kind", SearchText(f.kind));
+        BindId(q, ":acc", f.accountId);
+        BindDates(q, f.fromDate, f.toDate);
+      },
+      page, total);
 }

@@ -8,6 +8,7 @@
 #include "ledger/member_standing.h"
 #include "ledger/input_rules.h"
 #include "ledger/receipt_post.h"
+#include "ledger/reference_lock.h"
 #include "ledger/receipt_split.h"
 #include "ledger/udb.h"
 #include "ledger/write_op.h"
@@ -60,15 +61,7 @@ bool PostReceiptRows(TChamaDB& db, const ReceiptInput& in, std::string& receiptN
           "twice.";
     return false;
   }
-  if (!ref.empty()) {
-    auto q = db.Prepare("SELECT receipt_no FROM member_receipts WHERE ref_code = :c LIMIT 1;");
-    q.Bind(":c", ref).Open();
-    if (!q.Eof()) {
-      msg = "DUPLICATE BLOCKED: Reference \"" + ref + "\" was already recorded on Receipt " +
-            q.Text("receipt_no") + "!";
-      return false;
-    }
-  }
+  if (!ref.empty() && !ReferenceFree(db, ref, msg)) return false;
   double oldShares = 0, oldWelfare = 0, oldFines = 0;
   std::string paidOn;
   {

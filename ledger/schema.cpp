@@ -44,6 +44,17 @@ const char* const kSchema[] = {
     // Members who left the group: they stay on the register and in every history, marked by
     // this row, and take no part in new loans, turns or receipts.
     "CREATE TABLE IF NOT EXISTS member_departures (  member_id INTEGER PRIMARY KEY REFERENCES members(id),  left_on TEXT NOT NULL,  reason TEXT NOT NULL,  made_by TEXT NOT NULL,  made_at TEXT NOT NULL);",
+    // The group's own money (accounts.cpp, money_entries.cpp): the accounts it keeps money in,
+    // the account each payment mode's receipts land in, the categories of its expenses and other
+    // income, and the entries themselves. An expense, income or transfer is never edited: a
+    // reversal is a new entry with the negated amount, named in the corrections table as kind
+    // 'MONEY' by the entries' ids.
+    "CREATE TABLE IF NOT EXISTS money_accounts (  id INTEGER PRIMARY KEY AUTOINCREMENT,  name TEXT NOT NULL UNIQUE COLLATE NOCASE,  kind TEXT NOT NULL,  opening_kes REAL NOT NULL DEFAULT 0,  opening_date TEXT NOT NULL,  status TEXT NOT NULL DEFAULT 'ACTIVE');",
+    "CREATE TABLE IF NOT EXISTS money_mode_accounts (  payment_mode TEXT PRIMARY KEY,  account_id INTEGER NOT NULL REFERENCES money_accounts(id));",
+    "CREATE TABLE IF NOT EXISTS money_categories (  id INTEGER PRIMARY KEY AUTOINCREMENT,  direction TEXT NOT NULL,  name TEXT NOT NULL COLLATE NOCASE,  UNIQUE (direction, name));",
+    "CREATE TABLE IF NOT EXISTS money_entries (  id INTEGER PRIMARY KEY AUTOINCREMENT,  kind TEXT NOT NULL,  entry_date TEXT NOT NULL,  account_id INTEGER NOT NULL REFERENCES money_accounts(id),  to_account_id INTEGER NOT NULL DEFAULT 0,  category TEXT NOT NULL DEFAULT '',  amount_kes REAL NOT NULL,  party TEXT NOT NULL DEFAULT '',  ref_code TEXT UNIQUE,  notes TEXT NOT NULL DEFAULT '',  made_by TEXT NOT NULL,  created_at TEXT NOT NULL);",
+    "CREATE INDEX IF NOT EXISTS idx_money_entries_account ON money_entries(account_id);",
+    "CREATE INDEX IF NOT EXISTS idx_money_entries_to_account ON money_entries(to_account_id);",
 };
 
 // Columns added to a table after files of it were in use: a file without one gains it on opening
@@ -81,6 +92,7 @@ TChamaDB::TChamaDB(const std::string& dbPath, Durability durability)
                                                            : "PRAGMA synchronous=NORMAL;");
   EnsureSchema();
   EnsureDefaultSettings();
+  EnsureMoneyDefaults();
 }
 
 TChamaDB::~TChamaDB() {

@@ -18,6 +18,7 @@
 
 #include "ledger/member_amounts.h"
 #include "ledger/list_filters.h"
+#include "ledger/money_records.h"
 #include "ledger/records.h"
 #include "ledger/row_cursor.h"
 #include "ledger/sqlite.h"
@@ -202,6 +203,42 @@ class TChamaDB {
   bool DismissUnmatched(int64_t unmatchedId, const std::string& reason, const std::string& who,
                         std::string& msg);
 
+  // ---- The group's accounts, expenses, other income and transfers ----
+  // (accounts.cpp, money_entries.cpp; the reversal in corrections.cpp.) Each write refuses with
+  // a message and writes nothing on bad input.
+  //
+  // Creates (account.id 0) or changes an account: a name no other account has, a kind of
+  // kAccountKinds, an opening balance of at least KES 0 in whole cents and its date ("" for
+  // today, never after today nor after the account's first entry), status "ACTIVE" or "CLOSED".
+  // On success `id` is the account's id.
+  bool SaveAccount(const TMoneyAccount& account, int64_t& id, std::string& msg);
+  // Every account, oldest first.
+  std::vector<TMoneyAccount> MoneyAccounts();
+  // Makes the receipts paid by this mode (compared trimmed, in any letter case) count in the
+  // account, which must be open. A mode with no account counts in the default cash account:
+  // the oldest account of kind "cash" (every ledger starts with one).
+  bool MapPaymentMode(const std::string& paymentMode, int64_t accountId, std::string& msg);
+  std::vector<TModeAccount> PaymentModeAccounts();
+  // The categories of "EXPENSE" or "INCOME" entries, in the order they were added, and adding
+  // one of the group's own (a name not on that list yet).
+  std::vector<std::string> MoneyCategories(const std::string& direction);
+  bool AddMoneyCategory(const std::string& direction, const std::string& name, std::string& msg);
+  // Every account's figures at the end of `asOf` (yyyy-mm-dd), and the expense and income
+  // totals to that day. Figures are in whole cents.
+  std::vector<TAccountBalance> AccountBalances(const std::string& asOf, TMoneyTotals& totals);
+  // Records an expense, an income or a transfer. Refused: an amount not above 0, with more
+  // than two decimals or beyond the amount limit; an unknown or closed account; a transfer to
+  // the same account; an expense or income category not on its list; a date after today or
+  // before an account's opening date; a reference already used on a receipt or another entry.
+  // On success `id` is the new entry's id.
+  bool RecordMoneyEntry(const TMoneyEntryInput& entry, int64_t& id, std::string& msg);
+  // Reverses the expense, income or transfer (`kind`, in any letter case) with a new entry of
+  // the same kind, accounts and category and the negated amount, dated today; its reference is
+  // released. Refused like the other corrections, and as not found when the entry is of another
+  // kind. On success `newId` is the reversing entry's id.
+  bool ReverseMoneyEntry(int64_t entryId, const std::string& kind, const std::string& reason,
+                         const std::string& who, int64_t& newId, std::string& msg);
+
   // ---- Group totals ----
   void GetSummary(TChamaSummary& summary);
   // Only the totals a member's share weight and projected dividend are computed from (shares,
@@ -257,6 +294,11 @@ class TChamaDB {
   // Parked M-Pesa payments of any status, newest first, with dismissed_reason, dismissed_by and
   // dismissed_at ("" unless dismissed).
   TRowCursor ListUnmatched(const TUnmatchedFilter& filter, const TListPage& page, int64_t& total);
+  // Expenses, income and transfers newest first, with the account names (account_name,
+  // to_account_name: "" for none) and their corrections (reversed_by, reversed_reason,
+  // reversal_of: ids as text, "" for none).
+  TRowCursor ListMoneyEntries(const TMoneyEntryFilter& filter, const TListPage& page,
+                              int64_t& total);
 
  private:
   // The members whose phone fits one shown with hidden digits; the members whose names agree
@@ -290,6 +332,9 @@ class TChamaDB {
                       int64_t& total, const BindStep& bindPageOnly = {});
   void EnsureSchema();
   void EnsureDefaultSettings();
+  // The cash account and the starting categories, for a new file and for one from before the
+  // group's accounts were kept.
+  void EnsureMoneyDefaults();
 
   tandaro::sql::Connection conn_;
   std::string dbPath_;

@@ -25,10 +25,11 @@ inline std::string DumpLedgerFile(const std::string& path, const char* vfs = nul
   for (const char* table : {"chama_settings", "members", "loans", "member_receipts",
                             "mpesa_unmatched", "merry_go_round", "meeting_fines",
                             "corrections", "loan_guarantees", "member_adjustments",
-                            "member_departures"}) {
+                            "member_departures", "money_accounts", "money_mode_accounts",
+                            "money_categories", "money_entries"}) {
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(raw, (std::string("SELECT * FROM ") + table + " ORDER BY rowid;").c_str(), -1,
-                       &st, nullptr);
+    sqlite3_prepare_v2(raw, (std::string("SELECT * FROM ") + table + " ORDER BY rowid;").c_str(),
+                       -1, &st, nullptr);
     out += std::string("[") + table + "]\n";
     while (sqlite3_step(st) == SQLITE_ROW) {
       for (int i = 0; i < sqlite3_column_count(st); ++i) {

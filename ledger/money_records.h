@@ -1,0 +1,64 @@
+// The group's own money beside the members' payments: the places it is kept (accounts), the
+// money it spends and earns otherwise (expenses and other income) and the moves between its
+// accounts (transfers). These are the records TChamaDB reads and writes for them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Where the group keeps money. `kind` is one of kAccountKinds; `status` "ACTIVE" or "CLOSED".
+// The opening balance is what the account held at the start of its opening date.
+struct TMoneyAccount {
+  int64_t id = 0;
+  std::string name;
+  std::string kind;
+  double opening_kes = 0;
+  std::string opening_date;  // yyyy-mm-dd
+  std::string status = "ACTIVE";
+};
+
+inline constexpr const char* kAccountKinds[] = {"cash", "bank", "mobile_money", "petty_cash",
+                                                "other"};
+
+// An account's figures on a day: its opening balance (once opened), the money that came in
+// (receipts whose payment mode maps to it, other income, transfers in) and went out (expenses,
+// transfers out) from its opening date to that day, and the balance they leave.
+struct TAccountBalance {
+  TMoneyAccount account;
+  double money_in_kes = 0;
+  double money_out_kes = 0;
+  double balance_kes = 0;
+};
+
+// The group's expenses and other income up to a day; transfers count in neither.
+struct TMoneyTotals {
+  double income_kes = 0;
+  double expenses_kes = 0;
+};
+
+// The entry kinds of the money_entries table.
+inline constexpr const char* kExpenseKind = "EXPENSE";
+inline constexpr const char* kIncomeKind = "INCOME";
+inline constexpr const char* kTransferKind = "TRANSFER";
+
+// One expense, income or transfer as the treasurer types it. `entryDate` "" means today;
+// `toAccountId` and `category` belong to transfers and to expenses and income respectively.
+struct TMoneyEntryInput {
+  std::string kind;
+  std::string entryDate;
+  int64_t accountId = 0;
+  int64_t toAccountId = 0;
+  std::string category;
+  double amountKes = 0;
+  std::string party;  // payee of an expense, source of an income
+  std::string refCode;
+  std::string notes;
+  std::string who;
+};
+
+// A payment mode and the account its receipts count in.
+struct TModeAccount {
+  std::string payment_mode;
+  int64_t account_id = 0;
+};
