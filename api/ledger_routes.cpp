@@ -46,5 +46,14 @@ void TChamaApiThread::RegisterLedgerRoutes() {
       {"GET", "/api/list/unmatched", bind(&TChamaApiThread::HandleListUnmatched)},
       {"GET", "/api/list/member-adjustments",
        bind(&TChamaApiThread::HandleListMemberAdjustments)},
+      {"GET", "/api/list/money-entries", bind(&TChamaApiThread::HandleListMoneyEntries)},
+      {"GET", "/api/accounts", bind(&TChamaApiThread::HandleAccounts)},
+      {"POST", "/api/account", bind(&TChamaApiThread::HandleAccount)},
+      {"POST", "/api/account-map", bind(&TChamaApiThread::HandleAccountMap)},
+      {"POST", "/api/money-category", bind(&TChamaApiThread::HandleMoneyCategory)},
+      {"POST", "/api/expense", bind(&TChamaApiThread::HandleExpense)},
+      {"POST", "/api/income", bind(&TChamaApiThread::HandleIncome)},
+      {"POST", "/api/transfer", bind(&TChamaApiThread::HandleTransfer)},
+      {"POST", "/api/money-reverse", bind(&TChamaApiThread::HandleMoneyReverse)},
   };
 }

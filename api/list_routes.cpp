@@ -1,7 +1,9 @@
 // Read-only endpoints for the full registers, paged and filtered: receipts, loans, meeting
-// entries, merry-go-round turns, members, parked M-Pesa payments and balance adjustments. Each answers
+// entries, merry-go-round turns, members, parked M-Pesa payments, balance adjustments and the
+// group's expenses, income and transfers. Each answers
 // {"ok":true,"total":<rows matching>,"offset":n,"limit":n,"rows":[…]} with rows shaped as the
-// state document's list of the same name. Filters come from the query string; a filter left
+// state document's list of the same name (the money entries have no such list). Filters come
+// from the query string; a filter left
 // empty filters nothing, and unreadable paging numbers fall back to the first page of 50.
 #include "api/endpoint_support.h"
 #include "api/row_fields.h"
@@ -189,4 +191,19 @@ void TChamaApiThread::HandleListMemberAdjustments(const THttpRequest& request,
         return db_.ListMemberAdjustments(memberId, page, total);
       },
       RowsOf(kMemberAdjustmentFields));
+}
+
+void TChamaApiThread::HandleListMoneyEntries(const THttpRequest& request,
+                                             THttpResponse& response) {
+  TMoneyEntryFilter filter;
+  filter.kind = request.QueryValue("kind");
+  filter.accountId = ReadId(request, "accountId");
+  filter.fromDate = request.QueryValue("from");
+  filter.toDate = request.QueryValue("to");
+  AnswerList(
+      request, response,
+      [&](const TListPage& page, int64_t& total) {
+        return db_.ListMoneyEntries(filter, page, total);
+      },
+      [&](TJsonWriter& out, const TRowCursor& row) { WriteMoneyEntryRow(out, row, request.may); });
 }

@@ -95,6 +95,26 @@ const Field kMeetingFineFieldsTable[] = {
     {"reversedReason", "reversed_reason", Kind::kTextIfSet},
     {"paidBy", "paid_by", Kind::kTextIfSet},
 };
+// The amount last: a caller without the right to see totals gets the row without it.
+const Field kMoneyEntryFieldsTable[] = {
+    {"id", "id", Kind::kInt},
+    {"kind", "kind", Kind::kText},
+    {"date", "entry_date", Kind::kText},
+    {"accountId", "account_id", Kind::kInt},
+    {"accountName", "account_name", Kind::kText},
+    {"toAccountId", "to_account_id", Kind::kInt},
+    {"toAccountName", "to_account_name", Kind::kText},
+    {"category", "category", Kind::kText},
+    {"party", "party", Kind::kText},
+    {"refCode", "code_shown", Kind::kText},
+    {"notes", "notes", Kind::kText},
+    {"madeBy", "made_by", Kind::kText},
+    {"createdAt", "created_at", Kind::kText},
+    {"reversalOf", "reversal_of", Kind::kTextIfSet},
+    {"reversedBy", "reversed_by", Kind::kTextIfSet},
+    {"reversedReason", "reversed_reason", Kind::kTextIfSet},
+    {"amountKES", "amount_kes", Kind::kAmount},
+};
 
 void WriteField(TJsonWriter& out, const TRowCursor& row, const Field& field) {
   if (field.kind == Kind::kTextIfSet) {
@@ -128,6 +148,11 @@ void WriteRow(TJsonWriter& out, const TRowCursor& row, std::span<const Field> fi
   out.BeginObject();
   for (const Field& field : fields) WriteField(out, row, field);
   out.EndObject();
+}
+
+void WriteMoneyEntryRow(TJsonWriter& out, const TRowCursor& row, const TCallerRights& may) {
+  const std::span<const Field> fields(kMoneyEntryFieldsTable);
+  WriteRow(out, row, may.totals ? fields : fields.first(fields.size() - 1));
 }
 
 void ReadMemberFigures(TChamaDB& db, MemberFigures& figures) {

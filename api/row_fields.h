@@ -38,6 +38,11 @@ extern const char* const kNoGuarantorLabel;
 void WriteRow(tandaro::http::TJsonWriter& out, const TRowCursor& row,
               std::span<const Field> fields);
 
+// The cursor's current row of the money entry register as one object; its amount only for a
+// caller with the right to see the group's totals.
+void WriteMoneyEntryRow(tandaro::http::TJsonWriter& out, const TRowCursor& row,
+                        const TCallerRights& may);
+
 // What a member row shows beside the member's own columns, worked out over the whole register.
 struct MemberFigures {
   TChamaSummary totals;

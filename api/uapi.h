@@ -112,6 +112,19 @@ class TChamaApiThread {
   void HandleListMembers(const THttpRequest& request, THttpResponse& response);
   void HandleListUnmatched(const THttpRequest& request, THttpResponse& response);
   void HandleListMemberAdjustments(const THttpRequest& request, THttpResponse& response);
+  void HandleListMoneyEntries(const THttpRequest& request, THttpResponse& response);
+
+  // The group's accounts, expenses, other income and transfers (money_routes.cpp).
+  void HandleAccounts(const THttpRequest& request, THttpResponse& response);
+  void HandleAccount(const THttpRequest& request, THttpResponse& response);
+  void HandleAccountMap(const THttpRequest& request, THttpResponse& response);
+  void HandleMoneyCategory(const THttpRequest& request, THttpResponse& response);
+  void HandleExpense(const THttpRequest& request, THttpResponse& response);
+  void HandleIncome(const THttpRequest& request, THttpResponse& response);
+  void HandleTransfer(const THttpRequest& request, THttpResponse& response);
+  void HandleMoneyReverse(const THttpRequest& request, THttpResponse& response);
+  // Records an expense, income or transfer (kind as in money_records.h) from the request body.
+  void RecordMoneyEntry(const char* kind, const THttpRequest& request, THttpResponse& response);
 
   // Answers with the loan's voucher, or the receipt's two documents (with "reversalOf" or
   // "reversedBy" when the receipt is part of a reversal).

@@ -64,6 +64,8 @@ const char* RoleRefusal(const TOrderedJson& document, const TOrderedJson* user,
     case TRouteNeed::kTotals:
       return may("canViewFinancials") ? nullptr : tandaro::http::kRestrictedMessage;
     case TRouteNeed::kRecord: return may("canCreate") || may("canEdit") ? nullptr : kReadOnly;
+    case TRouteNeed::kMoneyOut:
+      return may("canRecordExpenses") ? nullptr : tandaro::http::kRestrictedMessage;
     case TRouteNeed::kEdit:
       return may("canEdit") ? nullptr : tandaro::http::kRestrictedMessage;
     case TRouteNeed::kDelete:

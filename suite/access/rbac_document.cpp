@@ -8,7 +8,7 @@
 namespace tandaro::suite::access {
 namespace {
 
-// A built-in role as data: its texts, screens and the eight flags in kActionFlags order.
+// A built-in role as data: its texts, screens and the flags in kActionFlags order.
 struct TBuiltInRole {
   const char* id;
   const char* name;
@@ -16,7 +16,7 @@ struct TBuiltInRole {
   bool fullAccess;
   std::vector<const char*> views;
   std::vector<const char*> suiteTabs;
-  bool actions[8];
+  bool actions[kActionFlagCount];
 };
 
 const std::vector<TBuiltInRole>& BuiltInRoles() {
@@ -24,26 +24,26 @@ const std::vector<TBuiltInRole>& BuiltInRoles() {
       {"admin", "Owner / Administrator",
        "Full unrestricted access to every screen, financial report, user management, backups & "
        "settings.",
-       true, {"*"}, {"*"}, {true, true, true, true, true, true, true, true}},
+       true, {"*"}, {"*"}, {true, true, true, true, true, true, true, true, true}},
       {"manager", "Branch / Shift Manager",
        "Operational oversight, daily reports, stock & staff workflows; cannot delete backups or "
        "manage admin accounts.",
        false, {"*"}, {"customers", "hardware", "backups", "updates", "support", "about"},
-       {true, true, false, true, true, true, false, false}},
+       {true, true, false, true, true, true, false, false, true}},
       {"cashier", "Cashier / Front Desk",
        "Counter operations, sales, collections, check-ins & receipts. Hides financial reports, "
        "payouts & settings.",
        false, {"__preset_frontdesk__"}, {"customers", "hardware"},
-       {true, false, false, false, true, false, false, false}},
+       {true, false, false, false, true, false, false, false, false}},
       {"accountant", "Accountant / Auditor",
        "Financial oversight, reconciliation, reports & exports. Cannot alter system settings or "
        "delete records.",
        false, {"__preset_finance__"}, {"customers", "backups", "about"},
-       {false, false, false, true, true, true, false, false}},
+       {false, false, false, true, true, true, false, false, true}},
       {"viewer", "Read-Only Viewer",
        "Inspect assigned screens only. All create, edit, delete, refund & settings actions are "
        "blocked.",
-       false, {"0"}, {}, {false, false, false, false, true, false, false, false}},
+       false, {"0"}, {}, {false, false, false, false, true, false, false, false, false}},
   };
   return roles;
 }
@@ -54,10 +54,20 @@ TOrderedJson TextArray(const std::vector<const char*>& items) {
   return array;
 }
 
-TOrderedJson Actions(const bool (&flags)[8]) {
+TOrderedJson Actions(const bool (&flags)[kActionFlagCount]) {
   TOrderedJson actions = TOrderedJson::object();
-  for (size_t i = 0; i < 8; ++i) actions[kActionFlags[i]] = flags[i];
+  for (size_t i = 0; i < kActionFlagCount; ++i) actions[kActionFlags[i]] = flags[i];
   return actions;
+}
+
+// What the built-in role with this id allows for the flag by default; false for any other role.
+bool BuiltInDefault(const std::string& roleId, const char* flag) {
+  for (const TBuiltInRole& role : BuiltInRoles()) {
+    if (!tandaro::text::EqualsIgnoreCaseAscii(role.id, roleId)) continue;
+    for (size_t i = 0; i < kActionFlagCount; ++i)
+      if (std::string_view(kActionFlags[i]) == flag) return role.actions[i];
+  }
+  return false;
 }
 
 bool IsObject(const TOrderedJson* value) { return value && value->is_object(); }
@@ -95,7 +105,8 @@ TOrderedJson DefaultRbacDocument(const std::string& now) {
                      {"allowedSuiteTabs", TextArray(role.suiteTabs)},
                      {"actions", Actions(role.actions)}});
   }
-  const bool all[8] = {true, true, true, true, true, true, true, true};
+  // The owner's own flags are the owner role's: everything.
+  const bool (&all)[kActionFlagCount] = BuiltInRoles().front().actions;
   TOrderedJson owner = {{"id", "usr-admin"},
                         {"name", "Admin / Owner"},
                         {"username", "admin"},
@@ -196,7 +207,7 @@ bool HasPermission(const TOrderedJson& document, const TOrderedJson* user, const
   if (!role || damagedChoice) return false;
   const auto roleActions = role->find("actions");
   return roleActions != role->end() && roleActions->is_object() &&
-         Flag(*roleActions, flag, false);
+         AccessFlag(*roleActions, flag, BuiltInDefault(TrimmedText(*role, "id"), flag), false);
 }
 
 bool SeesLedgerView(const TOrderedJson& document, const TOrderedJson* user,

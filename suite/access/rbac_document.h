@@ -4,6 +4,7 @@
 // over the parsed document, so the sign-in requests and the request gate share one reading.
 #pragma once
 
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -11,10 +12,12 @@
 
 namespace tandaro::suite::access {
 
-// The eight action flags, in the order a role or user writes them.
+// The action flags, in the order a role or user writes them. "canRecordExpenses" came later:
+// a built-in role stored without it has the built-in role's default.
 inline constexpr const char* kActionFlags[] = {
-    "canCreate", "canEdit", "canDelete", "canExport",
-    "canPrint", "canViewFinancials", "canManageSettings", "canManageUsers"};
+    "canCreate", "canEdit", "canDelete", "canExport", "canPrint",
+    "canViewFinancials", "canManageSettings", "canManageUsers", "canRecordExpenses"};
+inline constexpr size_t kActionFlagCount = std::size(kActionFlags);
 
 // The document a fresh installation uses: Staff Access off, the five built-in roles and the
 // owner "usr-admin" without a PIN, created at `now` ("yyyy-mm-dd hh:nn:ss").
@@ -49,7 +52,8 @@ const TOrderedJson* FindRole(const TOrderedJson& document, std::string_view id);
 
 // Whether the user may do what the action flag names: never for a missing or inactive user;
 // always for a full-access role or the role id "admin"; else the user's own flags when
-// "useCustomPermissions" is set, else the role's. A "useCustomPermissions" of another kind
+// "useCustomPermissions" is set, else the role's (a flag a built-in role's stored actions lack
+// reads as that role's default). A "useCustomPermissions" of another kind
 // allows only what the user's own flags allow.
 bool HasPermission(const TOrderedJson& document, const TOrderedJson* user, const char* flag);
 

@@ -43,6 +43,16 @@ constexpr std::array kRules = {
     TRouteRule{"GET", "/api/list/members", kNothing, false},
     TRouteRule{"GET", "/api/list/unmatched", kNothing, false},
     TRouteRule{"GET", "/api/list/member-adjustments", kNothing, false},
+    // The group's accounts, expenses, other income and transfers.
+    TRouteRule{"GET", "/api/accounts", kNothing, false},
+    TRouteRule{"GET", "/api/list/money-entries", kNothing, false},
+    TRouteRule{"POST", "/api/account", kSettings, false},
+    TRouteRule{"POST", "/api/account-map", kSettings, false},
+    TRouteRule{"POST", "/api/money-category", kSettings, false},
+    TRouteRule{"POST", "/api/expense", kMoneyOut, false},
+    TRouteRule{"POST", "/api/income", kRecord, false},
+    TRouteRule{"POST", "/api/transfer", kMoneyOut, false},
+    TRouteRule{"POST", "/api/money-reverse", kEdit, false},
     // The framework.
     TRouteRule{"GET", "/api/orvane/rbac/config", kNothing, false},
     TRouteRule{"GET", "/api/orvane/info", kNothing, false},

@@ -18,6 +18,7 @@ enum class TRouteNeed {
   kNothing,   // a read, or a request that only checks or shows something
   kTotals,    // a read made of the group's totals: "canViewFinancials"
   kRecord,    // records something new: "canCreate" or "canEdit"
+  kMoneyOut,  // records money the group pays out: "canRecordExpenses"
   kEdit,      // corrects or changes what is recorded: "canEdit"
   kDelete,    // "canDelete"
   kExport,    // takes data away: "canExport" or "canManageSettings"

@@ -88,27 +88,28 @@ TEST(WebSecurity, OtherSitesAndForeignNamesAreRefusedAndChangeNothing) {
 struct Role {
   const char* user;
   const char* pin;
-  bool create, edit, remove, exportData, totals, settings;
+  bool create, edit, remove, exportData, totals, settings, expenses;
 };
 const std::vector<Role>& Roles() {
   static const std::vector<Role> roles = {
-      {"admin", "1234", true, true, true, true, true, true},
-      {"Mary", "5555", true, true, false, true, true, false},     // manager
-      {"Kamau", "5555", true, false, false, false, false, false},  // cashier
-      {"Achieng", "5555", false, false, false, true, true, false},  // accountant
-      {"Otieno", "5555", false, false, false, false, false, false},  // viewer
+      {"admin", "1234", true, true, true, true, true, true, true},
+      {"Mary", "5555", true, true, false, true, true, false, true},       // manager
+      {"Kamau", "5555", true, false, false, false, false, false, false},  // cashier
+      {"Achieng", "5555", false, false, false, true, true, false, true},  // accountant
+      {"Otieno", "5555", false, false, false, false, false, false, false},  // viewer
   };
   return roles;
 }
 
 // What a route needs of a signed-in user.
-enum class Need { kNothing, kRecord, kEdit, kDelete, kExport, kTotals, kSettings };
+enum class Need { kNothing, kRecord, kMoneyOut, kEdit, kDelete, kExport, kTotals, kSettings };
 
 // The refusal a role gets for a route, or "" when it passes.
 std::string RefusalFor(const Role& role, Need need) {
   switch (need) {
     case Need::kNothing: return "";
     case Need::kRecord: return role.create || role.edit ? "" : kReadOnly;
+    case Need::kMoneyOut: return role.expenses ? "" : kRestricted;
     case Need::kEdit: return role.edit ? "" : kRestricted;
     case Need::kDelete: return role.remove ? "" : kRestricted;
     case Need::kExport: return role.exportData || role.settings ? "" : kNoExport;
@@ -186,6 +187,15 @@ TEST_F(RoleRules, EveryRouteAgainstEveryRole) {
       {"GET", "/api/list/members", Need::kNothing},
       {"GET", "/api/list/unmatched", Need::kNothing},
       {"GET", "/api/list/member-adjustments", Need::kNothing},
+      {"GET", "/api/accounts", Need::kNothing},
+      {"GET", "/api/list/money-entries", Need::kNothing},
+      {"POST", "/api/account", Need::kSettings},
+      {"POST", "/api/account-map", Need::kSettings},
+      {"POST", "/api/money-category", Need::kSettings},
+      {"POST", "/api/expense", Need::kMoneyOut},
+      {"POST", "/api/income", Need::kRecord},
+      {"POST", "/api/transfer", Need::kMoneyOut},
+      {"POST", "/api/money-reverse", Need::kEdit},
       {"GET", "/api/orvane/info", Need::kNothing},
       {"GET", "/api/orvane/hardware/scan", Need::kNothing},
       {"GET", "/api/orvane/sync/export", Need::kExport},

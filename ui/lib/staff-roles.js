@@ -1,4 +1,4 @@
-// Staff roles in words: the eight action flags with the names a treasurer reads, the screens a
+// Staff roles in words: the action flags with the names a treasurer reads, the screens a
 // role opens, the check of what a staff user may do, and the role cards of the Staff screen.
 import { html, icon } from "./html.js";
 
@@ -12,6 +12,7 @@ export const ACTION_FLAGS = [
   ["canViewFinancials", "See financial totals"],
   ["canManageSettings", "Change settings"],
   ["canManageUsers", "Manage staff"],
+  ["canRecordExpenses", "Record expenses and transfers"],
 ];
 
 // Ledger screens a role opens: "*" for all, or one of the shell's named groups of screens.

@@ -1,0 +1,218 @@
+// The group's accounts, expenses, other income and transfers over HTTP: the main flow from
+// opening an account to a reversal, the refusals, and what a caller without the right to see
+// the group's totals is shown.
+#include <gtest/gtest.h>
+
+#include "platform/clock.h"
+#include "tests/api/api_client.h"
+#include "tests/api/staff_team.h"
+#include "tests/support/gate_messages.h"
+
+using namespace tandaro::test;
+using Names = std::vector<std::string>;
+
+namespace {
+
+constexpr int64_t kCashBox = 1;
+
+class MoneyEndpoints : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    member_ = AddMember(ts_, "CHM001", "Wanjiku Kamau", 0);
+    const ApiAnswer a = ApiPost(ts_, "/api/account",
+                                {{"name", "Equity Bank"}, {"kind", "bank"},
+                                 {"openingKES", 10000}, {"openingDate", "2026-01-01"}});
+    ASSERT_EQ(a.status, 200) << a.raw;
+    bank_ = a.json["id"];
+  }
+  OJson Accounts(const std::string& query = "") {
+    const ApiAnswer a = ApiGet(ts_, "/api/accounts" + query);
+    EXPECT_EQ(a.status, 200) << a.raw;
+    return a.json;
+  }
+  TestServer ts_;
+  int64_t member_ = 0, bank_ = 0;
+};
+
+TEST_F(MoneyEndpoints, RecordsMoneyInAndOutAndReversesIt) {
+  ASSERT_EQ(ApiPost(ts_, "/api/account-map",
+                    {{"paymentMode", "Bank Deposit"}, {"accountId", bank_}})
+                .status,
+            200);
+  ASSERT_EQ(ApiPost(ts_, "/api/receipt",
+                    {{"memberId", member_}, {"paymentMode", "Bank Deposit"}, {"refCode", "EQ1"},
+                     {"sharesKES", 700}})
+                .status,
+            200);
+  const ApiAnswer expense = ApiPost(
+      ts_, "/api/expense",
+      {{"accountId", bank_}, {"category", "Bank and M-Pesa charges"}, {"amountKES", 35.5},
+       {"party", "Equity Bank"}, {"refCode", "chq1"}, {"notes", "ledger fee"}});
+  ASSERT_EQ(expense.raw, "{\"ok\":true,\"id\":1}");
+  ASSERT_EQ(ApiPost(ts_, "/api/income",
+                    {{"accountId", kCashBox}, {"category", "Bank interest"}, {"amountKES", 120}})
+                .status,
+            200);
+  ASSERT_EQ(ApiPost(ts_, "/api/transfer",
+                    {{"accountId", kCashBox}, {"toAccountId", bank_}, {"amountKES", 100}})
+                .status,
+            200);
+
+  OJson answer = Accounts();
+  EXPECT_EQ(Keys(answer), (Names{"ok", "asOf", "accounts", "paymentModes", "expenseCategories",
+                                 "incomeCategories", "totals"}));
+  EXPECT_EQ(answer["asOf"], tandaro::clock::NowText("%Y-%m-%d"));
+  const OJson bank = answer["accounts"][1];
+  EXPECT_EQ(Keys(bank), (Names{"id", "name", "kind", "openingDate", "status", "openingKES",
+                               "moneyInKES", "moneyOutKES", "balanceKES"}));
+  EXPECT_EQ(bank["balanceKES"], 10764.5);  // 10,000 + 700 + 100 - 35.50
+  EXPECT_EQ(answer["accounts"][0]["balanceKES"], 20);  // 120 - 100
+  EXPECT_EQ(answer["totals"], (OJson{{"incomeKES", 120}, {"expensesKES", 35.5}}));
+  EXPECT_EQ(answer["paymentModes"],
+            OJson::array({{{"paymentMode", "BANK DEPOSIT"}, {"accountId", bank_}}}));
+  // Before the bank account opened it held nothing.
+  EXPECT_EQ(Accounts("?asOf=2025-12-31")["accounts"][1]["balanceKES"], 0);
+
+  ApiAnswer list = ApiGet(ts_, "/api/list/money-entries?kind=expense");
+  ASSERT_EQ(list.json["total"], 1);
+  const OJson row = list.json["rows"][0];
+  EXPECT_EQ(row["accountName"], "Equity Bank");
+  EXPECT_EQ(row["category"], "Bank and M-Pesa charges");
+  EXPECT_EQ(row["refCode"], "CHQ1");
+  EXPECT_EQ(row["madeBy"], "Treasurer");
+  EXPECT_EQ(row["amountKES"], 35.5);
+
+  const ApiAnswer reversal = ApiPost(ts_, "/api/money-reverse",
+                                     {{"kind", "expense"}, {"id", 1}, {"reason", "bank refunded"}});
+  ASSERT_EQ(reversal.raw, "{\"ok\":true,\"id\":4}");
+  list = ApiGet(ts_, "/api/list/money-entries?accountId=" + std::to_string(bank_));
+  ASSERT_EQ(list.json["total"], 3);
+  EXPECT_EQ(list.json["rows"][0]["reversalOf"], "1");
+  EXPECT_EQ(list.json["rows"][0]["amountKES"], -35.5);
+  EXPECT_EQ(list.json["rows"][2]["reversedBy"], "4");
+  EXPECT_EQ(list.json["rows"][2]["reversedReason"], "bank refunded");
+  EXPECT_EQ(list.json["rows"][2]["refCode"], "CHQ1");  // shown after its release
+  answer = Accounts();
+  EXPECT_EQ(answer["accounts"][1]["balanceKES"], 10800);
+  EXPECT_EQ(answer["totals"]["expensesKES"], 0);
+}
+
+TEST_F(MoneyEndpoints, BadRequestsAreRefusedAndStoreNothing) {
+  ASSERT_EQ(ApiPost(ts_, "/api/receipt",
+                    {{"memberId", member_}, {"paymentMode", "M-Pesa Paybill"}, {"refCode", "QK1"},
+                     {"sharesKES", 50}})
+                .status,
+            200);
+  struct Case {
+    const char* path;
+    OJson body;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"/api/expense", {{"accountId", kCashBox}, {"category", "Other"}, {"amountKES", -1}},
+       "Please enter an amount greater than KES 0."},
+      {"/api/expense", {{"accountId", kCashBox}, {"category", "Other"}, {"amountKES", "12"}},
+       "Please enter an amount greater than KES 0."},
+      {"/api/expense",
+       {{"accountId", kCashBox}, {"category", "Other"}, {"amountKES", 5}, {"refCode", "qk1"}},
+       "DUPLICATE BLOCKED: Reference \"QK1\" was already recorded on Receipt " +
+           tandaro::clock::NowText("CHM-%Y-0001") + "!"},
+      {"/api/income", {{"accountId", 42}, {"category", "Other"}, {"amountKES", 5}},
+       "Please choose one of the group's accounts."},
+      {"/api/transfer", {{"accountId", kCashBox}, {"toAccountId", kCashBox}, {"amountKES", 5}},
+       "Please choose two different accounts for a transfer."},
+      {"/api/money-reverse", {{"kind", "expense"}, {"id", 1}},
+       "Please enter the reason for this correction."},
+      {"/api/account", {{"name", "Cash box"}, {"kind", "cash"}},
+       "An account named \"Cash box\" exists already."},
+      {"/api/account", {{"id", 42}, {"status", "CLOSED"}}, "Account not found."},
+      {"/api/account-map", {{"paymentMode", "Cash"}, {"accountId", 42}},
+       "Please choose one of the group's accounts."},
+      {"/api/money-category", {{"direction", "income"}, {"name", "bank INTEREST"}},
+       "The category \"bank INTEREST\" exists already."},
+  };
+  const std::string before = Accounts().dump();
+  for (const Case& c : cases) ExpectRefusal(ApiPost(ts_, c.path, c.body), 400, c.error);
+  ExpectRefusal(ApiGet(ts_, "/api/accounts?asOf=15/03/2026x"), 400,
+                "Please enter dates as YYYY-MM-DD.");
+  EXPECT_EQ(Accounts().dump(), before);
+  EXPECT_EQ(ApiGet(ts_, "/api/list/money-entries").json["total"], 0);
+}
+
+TEST_F(MoneyEndpoints, AGroupAddsItsOwnCategoriesAndClosesAnAccount) {
+  ASSERT_EQ(ApiPost(ts_, "/api/money-category",
+                    {{"direction", "expense"}, {"name", "Welfare visit"}})
+                .status,
+            200);
+  EXPECT_EQ(Accounts()["expenseCategories"].back(), "Welfare visit");
+  ASSERT_EQ(ApiPost(ts_, "/api/expense",
+                    {{"accountId", bank_}, {"category", "welfare visit"}, {"amountKES", 300}})
+                .status,
+            200);
+  ASSERT_EQ(ApiPost(ts_, "/api/account", {{"id", bank_}, {"status", "closed"}}).status, 200);
+  const OJson bank = Accounts()["accounts"][1];
+  EXPECT_EQ(bank["status"], "CLOSED");
+  EXPECT_EQ(bank["openingKES"], 10000);  // only what was sent changed
+  EXPECT_EQ(bank["balanceKES"], 9700);
+  ExpectRefusal(ApiPost(ts_, "/api/expense",
+                        {{"accountId", bank_}, {"category", "Other"}, {"amountKES", 1}}),
+                400, "The account \"Equity Bank\" is closed.");
+}
+
+// With Staff Access on: a caller without the right to see totals reads the accounts and entries
+// without their amounts; money out needs its own flag, which a built-in role stored before the
+// flag existed has by its default, and which the owner grants a user like any other flag.
+class MoneyAccess : public MoneyEndpoints {
+ protected:
+  void SetUp() override {
+    MoneyEndpoints::SetUp();
+    ASSERT_EQ(ApiPost(ts_, "/api/expense",
+                      {{"accountId", bank_}, {"category", "Other"}, {"amountKES", 10}})
+                  .status,
+              200);
+    OJson team = Team();
+    OJson clerk = Staff("usr-clerk", "Njeri", "cashier", "5555");
+    clerk["useCustomPermissions"] = true;
+    clerk["actions"] = {{"canCreate", true}, {"canRecordExpenses", true}};
+    team.push_back(clerk);
+    // The built-in roles as a staff file from before the flag holds them.
+    OJson roles = ApiGet(ts_, "/api/orvane/rbac/config").json["roles"];
+    ASSERT_TRUE(roles.is_array()) << roles;
+    for (OJson& role : roles) role["actions"].erase("canRecordExpenses");
+    ASSERT_EQ(ApiPost(ts_, "/api/orvane/rbac/save",
+                      {{"enabled", true}, {"users", team}, {"roles", roles}})
+                  .status,
+              200);
+  }
+  ApiAnswer As(const std::string& user, const std::string& method, const std::string& path,
+               const std::string& body = "") {
+    const ApiAnswer login =
+        ApiPost(ts_, "/api/orvane/rbac/login", {{"username", user}, {"pin", "5555"}});
+    EXPECT_EQ(login.status, 200) << login.raw;
+    return ToApiAnswer(HttpRequest(method, ts_.Url(path), body, "application/json",
+                                   {"X-Tandaro-Session: " + login.json.value("token", "")}));
+  }
+};
+
+TEST_F(MoneyAccess, AmountsOnlyForTotalsAndMoneyOutByItsFlag) {
+  const OJson cashierView = As("Kamau", "GET", "/api/accounts").json;
+  EXPECT_EQ(Keys(cashierView["accounts"][1]),
+            (Names{"id", "name", "kind", "openingDate", "status"}));
+  EXPECT_FALSE(cashierView.contains("totals"));
+  const OJson row = As("Kamau", "GET", "/api/list/money-entries").json["rows"][0];
+  EXPECT_FALSE(row.contains("amountKES"));
+  EXPECT_EQ(row["category"], "Other");
+
+  const std::string expense =
+      OJson{{"accountId", bank_}, {"category", "Transport"}, {"amountKES", 5}}.dump();
+  const ApiAnswer cashier = As("Kamau", "POST", "/api/expense", expense);
+  EXPECT_EQ(cashier.status, 403);
+  EXPECT_EQ(cashier.json["error"], kRestricted);
+  EXPECT_EQ(As("Mary", "POST", "/api/expense", expense).raw, "{\"ok\":true,\"id\":2}");
+  EXPECT_EQ(As("Njeri", "POST", "/api/expense", expense).raw, "{\"ok\":true,\"id\":3}");
+  const OJson rows = ApiGet(ts_, "/api/list/money-entries").json["rows"];
+  EXPECT_EQ(rows[0]["madeBy"], "Njeri");
+  EXPECT_EQ(rows[1]["madeBy"], "Mary");
+}
+
+}  // namespace
