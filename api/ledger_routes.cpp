@@ -55,5 +55,6 @@ void TChamaApiThread::RegisterLedgerRoutes() {
       {"POST", "/api/income", bind(&TChamaApiThread::HandleIncome)},
       {"POST", "/api/transfer", bind(&TChamaApiThread::HandleTransfer)},
       {"POST", "/api/money-reverse", bind(&TChamaApiThread::HandleMoneyReverse)},
+      {"POST", "/api/reconcile", bind(&TChamaApiThread::HandleReconcile)},
   };
 }

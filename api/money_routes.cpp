@@ -1,7 +1,9 @@
 // Endpoints of the group's own money: its accounts with their balances, the account each
-// payment mode's receipts land in, the categories, and recording and reversing expenses, other
-// income and transfers. Amounts are shown only to a caller who may see the group's totals.
+// payment mode's receipts land in, the categories, recording and reversing expenses, other
+// income and transfers, and reconciling an account with its statement. Amounts are shown only
+// to a caller who may see the group's totals.
 #include "api/endpoint_support.h"
+#include "api/row_fields.h"
 #include "api/uapi.h"
 #include "base/text_util.h"
 #include "ledger/input_rules.h"
@@ -165,4 +167,36 @@ void TChamaApiThread::HandleMoneyReverse(const THttpRequest& request, THttpRespo
                              TextMember(*body, "reason"), request.staffName, newId, msg))
     return Refuse(msg, response);
   SendOkWithId("id", newId, response);
+}
+
+void TChamaApiThread::HandleReconcile(const THttpRequest& request, THttpResponse& response) {
+  auto body = RequireObject(request, response);
+  if (!body) return;
+  TReconciliation r;
+  std::string msg;
+  if (!db_.ReconcileAccount(IntMember(*body, "accountId"), TextMember(*body, "date"),
+                            NumberMember(*body, "statementKES"), request.staffName, r, msg))
+    return Refuse(msg, response);
+  TJsonWriter out;
+  out.BeginObject()
+      .Member("ok", true)
+      .Member("accountId", r.account_id)
+      .Member("date", r.date)
+      .Member("statementKES", r.statement_kes)
+      .Member("ledgerKES", r.ledger_kes)
+      .Member("differenceKES", r.difference_kes)
+      .Member("reconciled", r.reconciled)
+      .Member("since", r.since);
+  // The entries to look through for a difference: those since the books last agreed.
+  TMoneyEntryFilter filter;
+  filter.accountId = r.account_id;
+  filter.fromDate = r.since;
+  filter.toDate = r.date;
+  int64_t total = 0;
+  out.Key("entries").BeginArray();
+  for (TRowCursor rows = db_.ListMoneyEntries(filter, {0, TChamaDB::kAllRows}, total);
+       !rows.Eof(); rows.Next())
+    WriteMoneyEntryRow(out, rows, request.may);
+  out.EndArray().EndObject();
+  SendJson(out.Take(), 200, response);
 }

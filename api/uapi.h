@@ -123,6 +123,7 @@ class TChamaApiThread {
   void HandleIncome(const THttpRequest& request, THttpResponse& response);
   void HandleTransfer(const THttpRequest& request, THttpResponse& response);
   void HandleMoneyReverse(const THttpRequest& request, THttpResponse& response);
+  void HandleReconcile(const THttpRequest& request, THttpResponse& response);
   // Records an expense, income or transfer (kind as in money_records.h) from the request body.
   void RecordMoneyEntry(const char* kind, const THttpRequest& request, THttpResponse& response);
 

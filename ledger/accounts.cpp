@@ -1,15 +1,16 @@
 // The group's accounts: creating and changing them, the account each payment mode's receipts
 // land in, the categories of expenses and other income, and every account's balance on a day.
 #include <algorithm>
-#include <cmath>
 
 #include "base/text_util.h"
 #include "ledger/amount_limit.h"
 #include "ledger/input_rules.h"
+#include "ledger/money_tolerance.h"
 #include "ledger/udb.h"
 #include "ledger/write_op.h"
 #include "platform/clock.h"
 
+using tandaro::ledger::RoundToCents;
 using tandaro::text::Trim;
 using tandaro::text::UpperAscii;
 
@@ -50,9 +51,6 @@ const char* const kBalances =
     " FROM money_accounts a ORDER BY a.id;";
 #undef RECEIPT_ACCOUNT
 #undef FALLBACK_ACCOUNT
-
-// Sums of amounts in whole cents: what the treasurer counts, free of binary remainders.
-double ToCents(double kes) { return std::round(kes * 100) / 100; }
 
 TMoneyAccount ReadAccount(const tandaro::sql::Statement& q) {
   TMoneyAccount a;
@@ -282,10 +280,10 @@ std::vector<TAccountBalance> TChamaDB::AccountBalances(const std::string& asOf,
       b.account = ReadAccount(q);
       // An account opened after the day held nothing yet.
       if (b.account.opening_date <= asOf) {
-        b.money_in_kes = ToCents(q.Float("receipts_in") + q.Float("income_in") +
-                                 q.Float("transfers_in"));
-        b.money_out_kes = ToCents(q.Float("expenses_out") + q.Float("transfers_out"));
-        b.balance_kes = ToCents(b.account.opening_kes + b.money_in_kes - b.money_out_kes);
+        b.money_in_kes =
+            RoundToCents(q.Float("receipts_in") + q.Float("income_in") + q.Float("transfers_in"));
+        b.money_out_kes = RoundToCents(q.Float("expenses_out") + q.Float("transfers_out"));
+        b.balance_kes = RoundToCents(b.account.opening_kes + b.money_in_kes - b.money_out_kes);
       }
       balances.push_back(b);
     }
@@ -296,7 +294,7 @@ std::vector<TAccountBalance> TChamaDB::AccountBalances(const std::string& asOf,
       "money_entries WHERE entry_date <= :asof;");
   t.Bind(":asof", asOf);
   OpenRead(t);
-  totals.income_kes = ToCents(t.Float("income"));
-  totals.expenses_kes = ToCents(t.Float("expenses"));
+  totals.income_kes = RoundToCents(t.Float("income"));
+  totals.expenses_kes = RoundToCents(t.Float("expenses"));
   return balances;
 }

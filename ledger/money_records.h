@@ -37,6 +37,20 @@ struct TMoneyTotals {
   double expenses_kes = 0;
 };
 
+// A statement's balance set against the ledger's on its date. The difference is statement less
+// ledger; the account is reconciled on that date when it is 0. `since` is the day after the
+// account's last earlier reconciled date (its opening date when it has none): the entries from
+// then to the date are the ones to look through for a difference.
+struct TReconciliation {
+  int64_t account_id = 0;
+  std::string date;
+  double statement_kes = 0;
+  double ledger_kes = 0;
+  double difference_kes = 0;
+  bool reconciled = false;
+  std::string since;
+};
+
 // The entry kinds of the money_entries table.
 inline constexpr const char* kExpenseKind = "EXPENSE";
 inline constexpr const char* kIncomeKind = "INCOME";

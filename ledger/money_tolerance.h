@@ -3,6 +3,8 @@
 // Every money rule in the ledger uses these names rather than writing the figures again.
 #pragma once
 
+#include <cmath>
+
 namespace tandaro::ledger {
 
 // One cent: the slack allowed when comparing an amount with a balance or a limit.
@@ -12,6 +14,10 @@ constexpr double kCent = 0.01;
 constexpr double kUnderCent = 0.009;
 // A tenth of a cent: a loan repayment above this moves the loan.
 constexpr double kTenthCent = 0.001;
+
+// The amount rounded to whole cents: a sum of amounts as the treasurer counts it, free of the
+// binary remainders of adding doubles.
+inline double RoundToCents(double kes) { return std::round(kes * 100) / 100; }
 
 // True for an amount of at least a cent; false for zero, negatives and NaN.
 inline bool IsSomeAmount(double amount) { return amount > kUnderCent; }

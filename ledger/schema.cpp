@@ -55,6 +55,8 @@ const char* const kSchema[] = {
     "CREATE TABLE IF NOT EXISTS money_entries (  id INTEGER PRIMARY KEY AUTOINCREMENT,  kind TEXT NOT NULL,  entry_date TEXT NOT NULL,  account_id INTEGER NOT NULL REFERENCES money_accounts(id),  to_account_id INTEGER NOT NULL DEFAULT 0,  category TEXT NOT NULL DEFAULT '',  amount_kes REAL NOT NULL,  party TEXT NOT NULL DEFAULT '',  ref_code TEXT UNIQUE,  notes TEXT NOT NULL DEFAULT '',  made_by TEXT NOT NULL,  created_at TEXT NOT NULL);",
     "CREATE INDEX IF NOT EXISTS idx_money_entries_account ON money_entries(account_id);",
     "CREATE INDEX IF NOT EXISTS idx_money_entries_to_account ON money_entries(to_account_id);",
+    // The balances bank and M-Pesa statements showed, each with the ledger's balance that day.
+    "CREATE TABLE IF NOT EXISTS money_reconciliations (  id INTEGER PRIMARY KEY AUTOINCREMENT,  account_id INTEGER NOT NULL REFERENCES money_accounts(id),  statement_date TEXT NOT NULL,  statement_kes REAL NOT NULL,  ledger_kes REAL NOT NULL,  agreed INTEGER NOT NULL,  made_by TEXT NOT NULL,  made_at TEXT NOT NULL);",
 };
 
 // Columns added to a table after files of it were in use: a file without one gains it on opening

@@ -223,6 +223,11 @@ class TChamaDB {
   // one of the group's own (a name not on that list yet).
   std::vector<std::string> MoneyCategories(const std::string& direction);
   bool AddMoneyCategory(const std::string& direction, const std::string& name, std::string& msg);
+  // Records the balance the account's statement showed on `date` ("" for today; not after
+  // today nor before the account opened) against the ledger's balance that day. Refused: an
+  // unknown account, a bad date, an amount with more than two decimals or beyond the limit.
+  bool ReconcileAccount(int64_t accountId, const std::string& date, double statementKes,
+                        const std::string& who, TReconciliation& result, std::string& msg);
   // Every account's figures at the end of `asOf` (yyyy-mm-dd), and the expense and income
   // totals to that day. Figures are in whole cents.
   std::vector<TAccountBalance> AccountBalances(const std::string& asOf, TMoneyTotals& totals);

@@ -53,6 +53,9 @@ constexpr std::array kRules = {
     TRouteRule{"POST", "/api/income", kRecord, false},
     TRouteRule{"POST", "/api/transfer", kMoneyOut, false},
     TRouteRule{"POST", "/api/money-reverse", kEdit, false},
+    // Sets a statement's balance against the books' and answers both: the totals right, as the
+    // accountant who reconciles has it. It changes no figure of the books.
+    TRouteRule{"POST", "/api/reconcile", kTotals, false},
     // The framework.
     TRouteRule{"GET", "/api/orvane/rbac/config", kNothing, false},
     TRouteRule{"GET", "/api/orvane/info", kNothing, false},

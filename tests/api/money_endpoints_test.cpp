@@ -159,6 +159,35 @@ TEST_F(MoneyEndpoints, AGroupAddsItsOwnCategoriesAndClosesAnAccount) {
                 400, "The account \"Equity Bank\" is closed.");
 }
 
+TEST_F(MoneyEndpoints, ReconcilingAnswersTheDifferenceAndTheEntriesToCheck) {
+  ASSERT_EQ(ApiPost(ts_, "/api/expense",
+                    {{"accountId", bank_}, {"category", "Other"}, {"amountKES", 250.5},
+                     {"date", "2026-02-10"}})
+                .status,
+            200);
+  ApiAnswer a = ApiPost(ts_, "/api/reconcile",
+                        {{"accountId", bank_}, {"date", "2026-02-01"}, {"statementKES", 10000}});
+  ASSERT_EQ(a.status, 200) << a.raw;
+  EXPECT_EQ(a.json["reconciled"], true);
+  EXPECT_EQ(a.json["entries"], OJson::array());
+  a = ApiPost(ts_, "/api/reconcile",
+              {{"accountId", bank_}, {"date", "2026-02-28"}, {"statementKES", 9700}});
+  ASSERT_EQ(a.status, 200) << a.raw;
+  EXPECT_EQ(Keys(a.json), (Names{"ok", "accountId", "date", "statementKES", "ledgerKES",
+                                 "differenceKES", "reconciled", "since", "entries"}));
+  EXPECT_EQ(a.json["ledgerKES"], 9749.5);
+  EXPECT_EQ(a.json["differenceKES"], -49.5);
+  EXPECT_EQ(a.json["reconciled"], false);
+  EXPECT_EQ(a.json["since"], "2026-02-02");
+  ASSERT_EQ(a.json["entries"].size(), 1u);
+  EXPECT_EQ(a.json["entries"][0]["amountKES"], 250.5);
+  ExpectRefusal(ApiPost(ts_, "/api/reconcile",
+                        {{"accountId", bank_}, {"date", "2025-12-31"}, {"statementKES", 1}}),
+                400,
+                "The date 2025-12-31 is before the account \"Equity Bank\" was opened on "
+                "2026-01-01.");
+}
+
 // With Staff Access on: a caller without the right to see totals reads the accounts and entries
 // without their amounts; money out needs its own flag, which a built-in role stored before the
 // flag existed has by its default, and which the owner grants a user like any other flag.

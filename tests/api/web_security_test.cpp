@@ -196,6 +196,7 @@ TEST_F(RoleRules, EveryRouteAgainstEveryRole) {
       {"POST", "/api/income", Need::kRecord},
       {"POST", "/api/transfer", Need::kMoneyOut},
       {"POST", "/api/money-reverse", Need::kEdit},
+      {"POST", "/api/reconcile", Need::kTotals},
       {"GET", "/api/orvane/info", Need::kNothing},
       {"GET", "/api/orvane/hardware/scan", Need::kNothing},
       {"GET", "/api/orvane/sync/export", Need::kExport},

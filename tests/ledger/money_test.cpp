@@ -272,6 +272,48 @@ TEST_F(MoneyTest, BadAccountsAndMappingsAreRefused) {
   EXPECT_EQ(Dump(), before);
 }
 
+TEST_F(MoneyTest, ReconcilingSetsTheStatementAgainstTheBooksSinceTheyLastAgreed) {
+  ASSERT_TRUE(Entry(kExpenseKind, bank_, 35.75, "Bank and M-Pesa charges", "2026-03-10"));
+  TReconciliation r;
+  std::string msg;
+  ASSERT_TRUE(db().ReconcileAccount(bank_, "2026-03-09", 10000, "", r, msg)) << msg;
+  EXPECT_TRUE(r.reconciled);
+  EXPECT_EQ(r.difference_kes, 0);
+  EXPECT_EQ(r.since, "2026-03-01");
+  ASSERT_TRUE(db().ReconcileAccount(bank_, "2026-03-12", 9960, "", r, msg)) << msg;
+  EXPECT_FALSE(r.reconciled);
+  EXPECT_EQ(r.ledger_kes, 9964.25);
+  EXPECT_EQ(r.difference_kes, -4.25);
+  EXPECT_EQ(r.since, "2026-03-10");  // the day after the books last agreed
+  // An overdrawn statement is a balance like any other.
+  ASSERT_TRUE(db().ReconcileAccount(mpesa_, "", -20, "", r, msg)) << msg;
+  EXPECT_EQ(r.date, "2026-03-15");
+  EXPECT_EQ(r.difference_kes, -20);
+
+  const std::string before = Dump();
+  struct Case {
+    int64_t account;
+    const char* date;
+    double statement;
+    std::string msg;
+  };
+  const Case cases[] = {
+      {99, "", 10, "Please choose one of the group's accounts."},
+      {bank_, "2026-02-28", 10,
+       "The date 2026-02-28 is before the account \"Equity Bank\" was opened on 2026-03-01."},
+      {bank_, "2026-03-16", 10,
+       "The date 2026-03-16 is in the future: a payment can be dated today at the latest."},
+      {bank_, "", 1.005, "Statement balance (KES): At most 2 decimal places (cents)."},
+      {bank_, "", -1e13, "Please enter the balance the statement shows."},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(db().ReconcileAccount(c.account, c.date, c.statement, "", r, msg)) << c.msg;
+    EXPECT_EQ(msg, c.msg);
+    EXPECT_EQ(r.account_id, 0);
+  }
+  EXPECT_EQ(Dump(), before);
+}
+
 // A file from before the group's accounts were kept gains the cash box on opening, holding the
 // receipts already posted, and the starting categories.
 TEST(MoneyOnAnOlderFile, GainsTheCashBoxWithItsReceipts) {

@@ -23,3 +23,4 @@ CREATE TABLE money_categories (  id INTEGER PRIMARY KEY AUTOINCREMENT,  directio
 CREATE TABLE money_entries (  id INTEGER PRIMARY KEY AUTOINCREMENT,  kind TEXT NOT NULL,  entry_date TEXT NOT NULL,  account_id INTEGER NOT NULL REFERENCES money_accounts(id),  to_account_id INTEGER NOT NULL DEFAULT 0,  category TEXT NOT NULL DEFAULT '',  amount_kes REAL NOT NULL,  party TEXT NOT NULL DEFAULT '',  ref_code TEXT UNIQUE,  notes TEXT NOT NULL DEFAULT '',  made_by TEXT NOT NULL,  created_at TEXT NOT NULL)
 CREATE INDEX idx_money_entries_account ON money_entries(account_id)
 CREATE INDEX idx_money_entries_to_account ON money_entries(to_account_id)
+CREATE TABLE money_reconciliations (  id INTEGER PRIMARY KEY AUTOINCREMENT,  account_id INTEGER NOT NULL REFERENCES money_accounts(id),  statement_date TEXT NOT NULL,  statement_kes REAL NOT NULL,  ledger_kes REAL NOT NULL,  agreed INTEGER NOT NULL,  made_by TEXT NOT NULL,  made_at TEXT NOT NULL)
