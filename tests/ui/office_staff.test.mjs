@@ -149,7 +149,8 @@ describe("staff and roles", () => {
     for (const words of ["Counter operations, sales", "Front-desk screens", "Customers, Printers & devices"]) assert.ok(text.includes(words), `${words} in ${text}`);
     assert.deepEqual(await cashier.getByRole("listitem").allTextContents(), [
       "Create records: allowed", "Edit records: not allowed", "Delete records: not allowed", "Export and download: not allowed",
-      "Print: allowed", "See financial totals: not allowed", "Change settings: not allowed", "Manage staff: not allowed"]);
+      "Print: allowed", "See financial totals: not allowed", "Change settings: not allowed", "Manage staff: not allowed",
+      "Record expenses and transfers: not allowed"]);
     await page.locator("#st-roles").screenshot({ path: path.join(artifactDir, "staff-roles.png") });
   });
 
