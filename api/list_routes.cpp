@@ -3,8 +3,8 @@
 // group's expenses, income and transfers. Each answers
 // {"ok":true,"total":<rows matching>,"offset":n,"limit":n,"rows":[…]} with rows shaped as the
 // state document's list of the same name (the money entries have no such list). Filters come
-// from the query string; a filter left
-// empty filters nothing, and unreadable paging numbers fall back to the first page of 50.
+// from the query string; a filter left empty filters nothing, and unreadable paging numbers fall
+// back to the first page of 50.
 #include "api/endpoint_support.h"
 #include "api/row_fields.h"
 #include "api/uapi.h"
