@@ -88,6 +88,23 @@ void RecordCorrection(TChamaDB& db, const char* kind, const std::string& origina
       .Execute();
 }
 
+// Runs a correction that undoes an entry with a new one: the reason (trimmed) is checked first,
+// then body(why, rowId) writes in one transaction and sets rowId to the new entry's id, which
+// newId receives on success (0 otherwise).
+template <typename Body>
+bool ReverseByNewEntry(tandaro::sql::Connection& conn, const std::string& reason, int64_t& newId,
+                       std::string& msg, Body&& body) {
+  newId = 0;
+  msg.clear();
+  const std::string why = Trim(reason);
+  if (!ReasonAccepted(why, msg)) return false;
+  int64_t rowId = 0;
+  const bool reversed =
+      tandaro::ledger::RunWrite(conn, msg, [&] { return body(why, rowId); });
+  if (reversed) newId = rowId;
+  return reversed;
+}
+
 // The member's loan balance as receipt posting keeps it: the balance of the oldest loan still
 // active, or 0 without one.
 void RefreshMemberLoanBalance(TChamaDB& db, int64_t memberId) {
@@ -257,12 +274,7 @@ bool TChamaDB::CancelLoan(const std::string& loanNo, const std::string& reason,
 
 bool TChamaDB::ReverseMeetingEntry(int64_t entryId, const std::string& reason,
                                    const std::string& who, int64_t& newId, std::string& msg) {
-  newId = 0;
-  msg.clear();
-  const std::string why = Trim(reason);
-  if (!ReasonAccepted(why, msg)) return false;
-  int64_t rowId = 0;
-  const bool reversed = tandaro::ledger::RunWrite(conn_, msg, [&] {
+  return ReverseByNewEntry(conn_, reason, newId, msg, [&](const std::string& why, int64_t& rowId) {
     auto e = conn_.Prepare("SELECT f.*, COALESCE(" FINE_PAID_BY("f.id") ", '') AS paid_by"
                            " FROM meeting_fines f WHERE f.id = :id;");
     e.Bind(":id", entryId).Open();
@@ -288,8 +300,6 @@ bool TChamaDB::ReverseMeetingEntry(int64_t entryId, const std::string& reason,
     RecordCorrection(*this, kMeetingKind, id, std::to_string(rowId), why, who, "");
     return true;
   });
-  if (reversed) newId = rowId;
-  return reversed;
 }
 
 bool TChamaDB::CancelMgrTurn(int64_t turnId, const std::string& reason, const std::string& who,
@@ -352,12 +362,7 @@ bool TChamaDB::DismissUnmatched(int64_t unmatchedId, const std::string& reason,
 bool TChamaDB::ReverseMoneyEntry(int64_t entryId, const std::string& kind,
                                  const std::string& reason, const std::string& who,
                                  int64_t& newId, std::string& msg) {
-  newId = 0;
-  msg.clear();
-  const std::string why = Trim(reason);
-  if (!ReasonAccepted(why, msg)) return false;
-  int64_t rowId = 0;
-  const bool reversed = tandaro::ledger::RunWrite(conn_, msg, [&] {
+  return ReverseByNewEntry(conn_, reason, newId, msg, [&](const std::string& why, int64_t& rowId) {
     auto e = conn_.Prepare("SELECT * FROM money_entries WHERE id = :id;");
     e.Bind(":id", entryId).Open();
     if (e.Eof() || e.Text("kind") != UpperAscii(Trim(kind))) {
@@ -392,6 +397,4 @@ bool TChamaDB::ReverseMoneyEntry(int64_t entryId, const std::string& kind,
     RecordCorrection(*this, kMoneyKind, id, std::to_string(rowId), why, who, code);
     return true;
   });
-  if (reversed) newId = rowId;
-  return reversed;
 }
