@@ -27,7 +27,8 @@ void WriteAccount(TJsonWriter& out, const TAccountBalance& b, bool amounts) {
       .Member("name", a.name)
       .Member("kind", a.kind)
       .Member("openingDate", a.opening_date)
-      .Member("status", a.status);
+      .Member("status", a.status)
+      .Member("reconciledOn", b.reconciled_on);
   if (amounts) {
     out.Member("openingKES", a.opening_kes)
         .Member("moneyInKES", b.money_in_kes)

@@ -47,7 +47,9 @@ const char* const kBalances =
     " COALESCE((SELECT SUM(e.amount_kes) FROM money_entries e WHERE e.kind = 'EXPENSE' AND"
     " e.account_id = a.id AND e.entry_date <= :asof), 0) AS expenses_out,"
     " COALESCE((SELECT SUM(e.amount_kes) FROM money_entries e WHERE e.kind = 'TRANSFER' AND"
-    " e.account_id = a.id AND e.entry_date <= :asof), 0) AS transfers_out"
+    " e.account_id = a.id AND e.entry_date <= :asof), 0) AS transfers_out,"
+    " COALESCE((SELECT MAX(c.statement_date) FROM money_reconciliations c WHERE c.account_id ="
+    " a.id AND c.agreed = 1 AND c.statement_date <= :asof), '') AS reconciled_on"
     " FROM money_accounts a ORDER BY a.id;";
 #undef RECEIPT_ACCOUNT
 #undef FALLBACK_ACCOUNT
@@ -278,6 +280,7 @@ std::vector<TAccountBalance> TChamaDB::AccountBalances(const std::string& asOf,
     for (OpenRead(q); !q.Eof(); q.Next()) {
       TAccountBalance b;
       b.account = ReadAccount(q);
+      b.reconciled_on = q.Text("reconciled_on");
       // An account opened after the day held nothing yet.
       if (b.account.opening_date <= asOf) {
         b.money_in_kes =

@@ -29,6 +29,7 @@ struct TAccountBalance {
   double money_in_kes = 0;
   double money_out_kes = 0;
   double balance_kes = 0;
+  std::string reconciled_on;  // the latest statement date by then the books agreed with; ""
 };
 
 // The group's expenses and other income up to a day; transfers count in neither.

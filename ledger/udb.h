@@ -228,8 +228,9 @@ class TChamaDB {
   // unknown account, a bad date, an amount with more than two decimals or beyond the limit.
   bool ReconcileAccount(int64_t accountId, const std::string& date, double statementKes,
                         const std::string& who, TReconciliation& result, std::string& msg);
-  // Every account's figures at the end of `asOf` (yyyy-mm-dd), and the expense and income
-  // totals to that day. Figures are in whole cents.
+  // Every account's figures at the end of `asOf` (yyyy-mm-dd) with the date it was last
+  // reconciled by then, and the expense and income totals to that day. Figures are in whole
+  // cents.
   std::vector<TAccountBalance> AccountBalances(const std::string& asOf, TMoneyTotals& totals);
   // Records an expense, an income or a transfer. Refused: an amount not above 0, with more
   // than two decimals or beyond the amount limit; an unknown or closed account; a transfer to

@@ -63,8 +63,8 @@ TEST_F(MoneyEndpoints, RecordsMoneyInAndOutAndReversesIt) {
                                  "incomeCategories", "totals"}));
   EXPECT_EQ(answer["asOf"], tandaro::clock::NowText("%Y-%m-%d"));
   const OJson bank = answer["accounts"][1];
-  EXPECT_EQ(Keys(bank), (Names{"id", "name", "kind", "openingDate", "status", "openingKES",
-                               "moneyInKES", "moneyOutKES", "balanceKES"}));
+  EXPECT_EQ(Keys(bank), (Names{"id", "name", "kind", "openingDate", "status", "reconciledOn",
+                               "openingKES", "moneyInKES", "moneyOutKES", "balanceKES"}));
   EXPECT_EQ(bank["balanceKES"], 10764.5);  // 10,000 + 700 + 100 - 35.50
   EXPECT_EQ(answer["accounts"][0]["balanceKES"], 20);  // 120 - 100
   EXPECT_EQ(answer["totals"], (OJson{{"incomeKES", 120}, {"expensesKES", 35.5}}));
@@ -181,6 +181,9 @@ TEST_F(MoneyEndpoints, ReconcilingAnswersTheDifferenceAndTheEntriesToCheck) {
   EXPECT_EQ(a.json["since"], "2026-02-02");
   ASSERT_EQ(a.json["entries"].size(), 1u);
   EXPECT_EQ(a.json["entries"][0]["amountKES"], 250.5);
+  // The account reads as reconciled on the last date the books agreed, from that date on.
+  EXPECT_EQ(Accounts()["accounts"][1]["reconciledOn"], "2026-02-01");
+  EXPECT_EQ(Accounts("?asOf=2026-01-31")["accounts"][1]["reconciledOn"], "");
   ExpectRefusal(ApiPost(ts_, "/api/reconcile",
                         {{"accountId", bank_}, {"date", "2025-12-31"}, {"statementKES", 1}}),
                 400,
@@ -226,7 +229,7 @@ class MoneyAccess : public MoneyEndpoints {
 TEST_F(MoneyAccess, AmountsOnlyForTotalsAndMoneyOutByItsFlag) {
   const OJson cashierView = As("Kamau", "GET", "/api/accounts").json;
   EXPECT_EQ(Keys(cashierView["accounts"][1]),
-            (Names{"id", "name", "kind", "openingDate", "status"}));
+            (Names{"id", "name", "kind", "openingDate", "status", "reconciledOn"}));
   EXPECT_FALSE(cashierView.contains("totals"));
   const OJson row = As("Kamau", "GET", "/api/list/money-entries").json["rows"][0];
   EXPECT_FALSE(row.contains("amountKES"));

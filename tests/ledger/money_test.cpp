@@ -285,6 +285,8 @@ TEST_F(MoneyTest, ReconcilingSetsTheStatementAgainstTheBooksSinceTheyLastAgreed)
   EXPECT_EQ(r.ledger_kes, 9964.25);
   EXPECT_EQ(r.difference_kes, -4.25);
   EXPECT_EQ(r.since, "2026-03-10");  // the day after the books last agreed
+  TMoneyTotals totals;
+  EXPECT_EQ(db().AccountBalances("2026-03-15", totals)[1].reconciled_on, "2026-03-09");
   // An overdrawn statement is a balance like any other.
   ASSERT_TRUE(db().ReconcileAccount(mpesa_, "", -20, "", r, msg)) << msg;
   EXPECT_EQ(r.date, "2026-03-15");
