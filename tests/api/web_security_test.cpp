@@ -142,6 +142,10 @@ class RoleRules : public ::testing::Test {
   // Routes an owner passes on reach no outside service.
   ScopedEnv vault_{"ORVANE_VAULT_BASE", "http://127.0.0.1:9"};
   ScopedEnv mspace_{"ORVANE_MSPACE_URL", "http://127.0.0.1:9/send"};
+  ScopedEnv maker_{"ORVANE_API_BASE", "http://127.0.0.1:9"};
+  ScopedEnv paystack_{"ORVANE_PAYSTACK_BASE", "http://127.0.0.1:9"};
+  ScopedEnv paypal_{"ORVANE_PAYPAL_BASE", "http://127.0.0.1:9"};
+  ScopedEnv paypalSandbox_{"ORVANE_PAYPAL_SANDBOX_BASE", "http://127.0.0.1:9"};
   TestServer ts_;
   int64_t member_ = 0;
   std::map<std::string, std::string> tokens_;
@@ -220,6 +224,15 @@ TEST_F(RoleRules, EveryRouteAgainstEveryRole) {
       {"POST", "/api/orvane/backup/cloud/delete", Need::kSettings},
       {"POST", "/api/orvane/business-profile", Need::kSettings},
       {"POST", "/api/orvane/customers", Need::kRecord},
+      {"GET", "/api/orvane/sync/ping", Need::kNothing},
+      {"GET", "/api/orvane/customer-paystack/verify", Need::kNothing},
+      {"GET", "/api/orvane/customer-paypal/verify", Need::kNothing},
+      {"POST", "/api/orvane/customer-paystack/charge", Need::kRecord},
+      {"POST", "/api/orvane/customer-paypal/create", Need::kRecord},
+      {"POST", "/api/orvane/support-ticket", Need::kRecord},
+      {"POST", "/api/orvane/provider-request", Need::kRecord},
+      {"POST", "/api/orvane/error-report", Need::kNothing},
+      {"POST", "/api/orvane/check-update", Need::kNothing},
       {"POST", "/api/orvane/messaging/send", Need::kRecord},
       {"POST", "/api/orvane/hardware/cash-drawer", Need::kRecord},
       {"GET", "/api/no-such-route", Need::kSettings},
