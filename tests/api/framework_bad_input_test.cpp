@@ -260,8 +260,11 @@ class Server : public FrameworkServer {
  public:
   Server() {
     ApiPost(ts(), "/api/orvane/rbac/audit", {{"event", "Opened for the test"}});
-    for (int i = 0; i < 150; ++i) {
-      if (ApiGet(ts(), "/api/orvane/info").json["update"]["status"] != "up_to_date") break;
+    // The round starts from "up_to_date", passes through "checking" and ends "offline" (the
+    // maker service is out of reach): a view taken before its end changes under the requests.
+    for (int i = 0; i < 500; ++i) {
+      const OJson status = ApiGet(ts(), "/api/orvane/info").json["update"]["status"];
+      if (status != "up_to_date" && status != "checking") break;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
   }
