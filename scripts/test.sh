@@ -21,10 +21,20 @@ stage "layer check" scripts/check_layers.sh
 stage "build" scripts/build.sh
 stage "ctest" scripts/run_ctest.sh build
 
-# Browser tests: the built program in a real (headless) Chromium, two test files at a time.
+# Browser tests: the built program in a real (headless) Chromium, two test files at a time; then
+# the files that time the page (long tasks while typing and sorting a 10,000-member register)
+# on their own, so that another file's browser does not take their processor time.
+timed_browser_tests=(tests/ui/big_group.test.mjs)
 browser_tests() {
-  TANDARO_DIST_DIR="$PWD/build/dist" TANDARO_ARTIFACT_DIR="$PWD/build/test-artifacts" \
-    node --test --test-concurrency="$(nproc)" tests/ui/
+  local others=()
+  for file in tests/ui/*.test.mjs; do
+    [[ " ${timed_browser_tests[*]} " == *" $file "* ]] || others+=("$file")
+  done
+  export TANDARO_DIST_DIR="$PWD/build/dist" TANDARO_ARTIFACT_DIR="$PWD/build/test-artifacts"
+  local rc=0
+  node --test --test-concurrency="$(nproc)" "${others[@]}" || rc=$?
+  node --test "${timed_browser_tests[@]}" || rc=$?
+  return "$rc"
 }
 if compgen -G "tests/ui/*.test.mjs" >/dev/null; then
   stage "browser tests" browser_tests
