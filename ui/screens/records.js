@@ -71,6 +71,7 @@ export default {
   },
   init() {
     onSubmit($("#records-profile"), () => this.saveProfile($("#records-profile")));
+    $("#records-profile").addEventListener("input", () => { this.profileTyped = true; });
     onSubmit($("#records-form"), () => this.save($("#records-form")));
     $("#records-new").addEventListener("click", () => this.edit(null));
     this.table = new DataTable($("#records-table"), { columns: COLUMNS, pageSize: 25, sortKey: "name", caption: "Customers", empty: "No customers saved yet." });
@@ -82,7 +83,9 @@ export default {
     });
   },
   route() {
-    this.load("profile", "/api/orvane/business-profile", data => this.fillProfile(data.profile), error => formMsg($("#records-profile"), error));
+    // The stored details fill the form unless the user has started typing before they arrived.
+    this.profileTyped = false;
+    this.load("profile", "/api/orvane/business-profile", data => { if (!this.profileTyped) this.fillProfile(data.profile); }, error => formMsg($("#records-profile"), error));
     this.load("customers", "/api/orvane/customers", data => this.show(data.customers), error => msgBox($("#records-list-msg"), error));
   },
   async load(record, path, show, refused) {
