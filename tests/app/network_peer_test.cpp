@@ -86,7 +86,8 @@ ask here-audit "$H/api/orvane/rbac/config?_orv_tok=$HTOK"
 // The ledger's writing routes, each asked from the second address by the cashier, the viewer and
 // the owner with the session in its header and an empty body (which every handler refuses, so
 // nothing is recorded), and the roles the gate lets through: recording needs the create right
-// (cashier and owner), corrections the edit right, settings and exports the owner's rights.
+// (cashier and owner), corrections the edit right, money out, reconciling, settings and exports
+// rights the cashier and the viewer do not have.
 struct LedgerRoute {
   const char* path;
   const char* passes;  // the roles let through, as "cashier owner"
@@ -99,6 +100,12 @@ constexpr LedgerRoute kLedgerRoutes[] = {
     {"loan-cancel", "owner"},            {"meeting-reverse", "owner"},
     {"merry-cancel", "owner"},           {"settings", "owner"},
     {"preset", "owner"},                 {"export-reports", "owner"},
+    {"statement-preview", "cashier owner"}, {"unmatched-dismiss", "owner"},
+    {"member-adjust", "owner"},          {"member-leave", "owner"},
+    {"income", "cashier owner"},         {"expense", "owner"},
+    {"transfer", "owner"},               {"money-reverse", "owner"},
+    {"reconcile", "owner"},              {"account", "owner"},
+    {"account-map", "owner"},            {"money-category", "owner"},
 };
 
 struct Answer {
