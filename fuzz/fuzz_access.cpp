@@ -140,8 +140,13 @@ bool Granted(const TOrderedJson& document, const TOrderedJson* user, const char*
   if ((damagedChoice || BoolOr(*user, "useCustomPermissions", false)) &&
       user->contains("actions") && (*user)["actions"].is_object())
     return BoolOr((*user)["actions"], flag, false);
-  return !damagedChoice && role && role->contains("actions") &&
-         BoolOr((*role)["actions"], flag, false);
+  // The expenses right came after the stored files: a built-in role that never wrote it keeps
+  // its default (the manager and the accountant may record expenses).
+  const bool laterDefault = std::string_view(flag) == "canRecordExpenses" &&
+                            (EqualsIgnoreCaseAscii(roleId, "manager") ||
+                             EqualsIgnoreCaseAscii(roleId, "accountant"));
+  return !damagedChoice && role && role->contains("actions") && (*role)["actions"].is_object() &&
+         Switch((*role)["actions"], flag, laterDefault, false);
 }
 
 std::string ExpectedToken(const THttpRequest& request) {

@@ -159,13 +159,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     rest = sep == std::string_view::npos ? "" : rest.substr(sep + kSeparator.size());
 
     const TOrderedJson before = Loaded();
-    const TJson body = BodyOf(request.body);
-    TOrderedJson expected = before;
-    messaging::ApplyIntegrationChanges(expected, body);
-
     THttpResponse response;
     Check(manager.Dispatch(request, response), "the save was not answered", request.body);
     const TJson answer = TJson::parse(response.body, nullptr, false);
+    if (tandaro::http::NestedDeeperThan(request.body, tandaro::http::kMaxJsonDepth)) {
+      Check(response.status == 400 && Loaded() == before,
+            "a body nested too deeply was not refused whole", response.body);
+      continue;
+    }
+    const TJson body = BodyOf(request.body);
+    TOrderedJson expected = before;
+    messaging::ApplyIntegrationChanges(expected, body);
     Check(response.status == 200 && answer.is_object() && answer.value("ok", false) == true,
           "the save did not succeed", response.body);
     CheckSealedOnDisk(path, body);

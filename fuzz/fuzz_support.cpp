@@ -72,7 +72,7 @@ void BuildFixture(const std::string& dbPath) {
   Require(db.SaveMgrTurn(0, "Cycle 2024", 1, "2024-04-01", ids[3], "Mwangi Kip", 40000, "Scheduled",
                          "", newId, msg),
           msg);
-  Require(db.AddMeetingEntry("2024-03-05", ids[2], "Akinyi Njeri", "Late Arrival Fine", 200, "Paid",
+  Require(db.AddMeetingEntry("2024-03-15", ids[2], "Akinyi Njeri", "Late Arrival Fine", 200, "Paid",
                              "", newId, msg),
           msg);
 }

@@ -60,8 +60,10 @@ TOrderedJson Actions(const bool (&flags)[kActionFlagCount]) {
   return actions;
 }
 
-// What the built-in role with this id allows for the flag by default; false for any other role.
+// What a role stored without the flag allows: the built-in role's default for the flag that came
+// later than the stored files; false for every other flag and for any other role.
 bool BuiltInDefault(const std::string& roleId, const char* flag) {
+  if (std::string_view(flag) != "canRecordExpenses") return false;
   for (const TBuiltInRole& role : BuiltInRoles()) {
     if (!tandaro::text::EqualsIgnoreCaseAscii(role.id, roleId)) continue;
     for (size_t i = 0; i < kActionFlagCount; ++i)
