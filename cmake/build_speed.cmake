@@ -22,3 +22,44 @@ function(tandaro_use_build_speedups)
     add_link_options(-fuse-ld=lld)
   endif()
 endfunction()
+
+# Test programs compile in batches: each generated source includes a few test files, so the heavy
+# headers (GoogleTest, JSON, the HTTP client) are read, and their templates compiled, once per
+# batch instead of once per file. The batch sources name the files by their path under the
+# project folder, so the compile cache hits from any clone. A batch size of 1 compiles each file
+# on its own (handy when one file's errors are wanted alone).
+set(TANDARO_TEST_BATCH 8 CACHE STRING "Test sources compiled together in one batch")
+
+# Sets `out` to the sources to compile for the test program `name`: the batch sources made from
+# the files that follow, or the files themselves when batching is off.
+function(tandaro_batched_sources out name)
+  set(files ${ARGN})
+  list(SORT files)
+  list(LENGTH files count)
+  if(TANDARO_TEST_BATCH LESS_EQUAL 1 OR count LESS_EQUAL 1)
+    set(${out} ${files} PARENT_SCOPE)
+    return()
+  endif()
+  # Batches of even size, so no batch is left with a single straggler.
+  math(EXPR batches "(${count} + ${TANDARO_TEST_BATCH} - 1) / ${TANDARO_TEST_BATCH}")
+  set(batched "")
+  set(index 0)
+  foreach(batch RANGE 1 ${batches})
+    math(EXPR upto "(${count} * ${batch}) / ${batches}")
+    set(text "// Generated: the test sources of one compile batch.\n")
+    while(index LESS upto)
+      list(GET files ${index} file)
+      file(RELATIVE_PATH relative ${TANDARO_ROOT} ${file})
+      string(APPEND text "#include \"${relative}\"\n")
+      math(EXPR index "${index} + 1")
+    endwhile()
+    set(source ${CMAKE_CURRENT_BINARY_DIR}/batches/${name}_${batch}.cpp)
+    file(CONFIGURE OUTPUT ${source} CONTENT "${text}")
+    # GCC reads an included file's anonymous namespace as a header's: fixtures declared there
+    # would be warned about as if several files could see them, which a batch never does.
+    set_source_files_properties(${source} PROPERTIES
+      COMPILE_OPTIONS "-Wno-subobject-linkage;-Wno-unused-function")
+    list(APPEND batched ${source})
+  endforeach()
+  set(${out} ${batched} PARENT_SCOPE)
+endfunction()

@@ -28,12 +28,6 @@ namespace {
 constexpr const char* kUnknownAction =
     "{\"ok\":false,\"error\":\"Requested action is not available.\"}";
 
-std::vector<std::string> Keys(const OrderedJson& object) {
-  std::vector<std::string> keys;
-  for (const auto& [key, value] : object.items()) keys.push_back(key);
-  return keys;
-}
-
 }  // namespace
 
 TEST(FrameworkRoutes, InfoAnswerHasEveryMemberInOrder) {

@@ -13,7 +13,7 @@ const char* const kPhoneLength =
     "A Kenyan mobile number has 10 figures, 07XX XXX XXX or 01XX XXX XXX (or +254 and 9 "
     "figures); this one has 5.";
 
-struct Case {
+struct RuleCase {
   const char* label;
   const char* path;
   OJson body;
@@ -29,7 +29,7 @@ TEST(InputRules, WritingRoutesRefuseWhatThePageRefuses) {
   const ApiAnswer posted =
       ApiPost(ts, "/api/receipt", {{"memberId", member}, {"paymentMode", "Cash"}, {"sharesKES", 500}});
   ASSERT_EQ(posted.status, 200) << posted.raw;
-  const Case cases[] = {
+  const RuleCase cases[] = {
       {"short phone", "/api/member",
        {{"memberNo", "CHM010"}, {"fullName", "Amina"}, {"phoneNo", "12345"}}, kPhoneLength},
       {"letters in the phone", "/api/member",
@@ -65,7 +65,7 @@ TEST(InputRules, WritingRoutesRefuseWhatThePageRefuses) {
        {{"receiptNo", posted.json["receiptNo"]}, {"reason", std::string(201, 'x')}},
        "Please keep the reason to 200 characters."},
   };
-  for (const Case& c : cases) {
+  for (const RuleCase& c : cases) {
     SCOPED_TRACE(c.label);
     const std::string before = ApiGet(ts, "/api/state").raw;
     ExpectRefusal(ApiPost(ts, c.path, c.body), 400, c.error);

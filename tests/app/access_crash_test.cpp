@@ -19,12 +19,12 @@
 namespace {
 
 using namespace tandaro::test;
-using Json = nlohmann::ordered_json;
+using OrderedJson = nlohmann::ordered_json;
 
 // The owner with PIN 1234 and `generation` staff users, each named after the generation, so a
 // file mixing two saves would show two names.
-Json SaveBody(int generation) {
-  Json users = Json::array(
+OrderedJson SaveBody(int generation) {
+  OrderedJson users = OrderedJson::array(
       {{{"id", "usr-admin"}, {"name", "Owner"}, {"username", "admin"}, {"roleId", "admin"}}});
   for (int i = 0; i < 40; ++i) {
     users.push_back({{"id", "usr-" + std::to_string(i)},
@@ -46,7 +46,7 @@ TEST(AccessCrash, KilledDuringSavesLeavesOneWholeDocument) {
   for (int round = 0; round < 10; ++round) {
     ASSERT_TRUE(program.Start()) << "round " << round;
     if (round == 0) {
-      Json first = SaveBody(0);
+      OrderedJson first = SaveBody(0);
       first["users"][0]["pin"] = "1234";
       ASSERT_EQ(HttpPost(program.Url("/api/orvane/rbac/save"), first.dump()).status, 200);
     }
@@ -70,7 +70,7 @@ TEST(AccessCrash, KilledDuringSavesLeavesOneWholeDocument) {
 
     const auto text = tandaro::paths::ReadWholeFile(appDir + "data/orvane_rbac.json");
     ASSERT_TRUE(text);
-    const Json stored = Json::parse(*text, nullptr, false);
+    const OrderedJson stored = OrderedJson::parse(*text, nullptr, false);
     ASSERT_TRUE(stored.is_object()) << "round " << round << " left a damaged file";
     const std::string name = stored["users"][1]["name"];
     for (size_t i = 1; i < stored["users"].size(); ++i)

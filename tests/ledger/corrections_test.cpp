@@ -132,7 +132,7 @@ void Assign(Books& b, int64_t member) {
   ASSERT_TRUE(b.db.AssignUnmatched(1, member, "shares", r, msg)) << msg;
 }
 
-struct Case {
+struct CorrectionCase {
   const char* name;
   std::function<void(Books&)> before;   // in both ledgers
   std::function<void(Books&)> mistake;  // only in ours: the mistake and its correction
@@ -145,7 +145,7 @@ TEST_F(CorrectionTest, CorrectedBooksEqualBooksWithoutTheMistake) {
   const std::string loanRefusal =
       "Wanjiku Kamau (CHM001) still has an active unpaid loan balance of KES 46,000.00. Clear "
       "existing loan before issuing a new one.";
-  const Case cases[] = {
+  const CorrectionCase cases[] = {
       {"plain contribution", [](Books& b) { Post(b, b.wanjiku, "CASH", "", 1000, 0, 0, 0); },
        [](Books& b) { Reverse(b, Post(b, b.wanjiku, "CASH", "", 99999999999, 0, 0, 0)); },
        [](Books& b) { Post(b, b.wanjiku, "CASH", "", 999, 0, 0, 0); }},
@@ -213,7 +213,7 @@ TEST_F(CorrectionTest, CorrectedBooksEqualBooksWithoutTheMistake) {
          Post(b, b.wanjiku, "CASH", "", 0, 0, 1000, 0);
        }},
   };
-  for (const Case& c : cases) {
+  for (const CorrectionCase& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir place;
     TChamaDB oursDb(place.File("ours.sqlite3")), cleanDb(place.File("clean.sqlite3"));
