@@ -23,30 +23,40 @@ function(tandaro_use_build_speedups)
   endif()
 endfunction()
 
-# Test programs compile in batches: each generated source includes a few test files, so the heavy
-# headers (GoogleTest, JSON, the HTTP client) are read, and their templates compiled, once per
-# batch instead of once per file. The batch sources name the files by their path under the
-# project folder, so the compile cache hits from any clone. A batch size of 1 compiles each file
-# on its own (handy when one file's errors are wanted alone).
-set(TANDARO_TEST_BATCH 8 CACHE STRING "Test sources compiled together in one batch")
+# Sources compile in batches: each generated source includes a few files, so the heavy headers
+# (the standard library, JSON, GoogleTest) are read, and their templates compiled, once per batch
+# instead of once per file. The batch sources name the files by their path under the project
+# folder, so the compile cache hits from any clone. A batch size of 1 compiles each file on its
+# own (handy when one file's errors are wanted alone).
+set(TANDARO_BATCH 8 CACHE STRING "Sources compiled together in one batch")
 
-# Sets `out` to the sources to compile for the test program `name`: the batch sources made from
-# the files that follow, or the files themselves when batching is off.
+# Sets `out` to the sources to compile for the target `name`: batch sources made from the files
+# that follow, or the files themselves when batching is off. A file marked with the source
+# property TANDARO_COMPILED_ALONE (its own definitions, or compiled again elsewhere) stays out.
 function(tandaro_batched_sources out name)
-  set(files ${ARGN})
+  set(files "")
+  set(alone "")
+  foreach(file ${ARGN})
+    get_source_file_property(own ${file} TANDARO_COMPILED_ALONE)
+    if(own)
+      list(APPEND alone ${file})
+    else()
+      list(APPEND files ${file})
+    endif()
+  endforeach()
   list(SORT files)
   list(LENGTH files count)
-  if(TANDARO_TEST_BATCH LESS_EQUAL 1 OR count LESS_EQUAL 1)
-    set(${out} ${files} PARENT_SCOPE)
+  if(TANDARO_BATCH LESS_EQUAL 1 OR count LESS_EQUAL 1)
+    set(${out} ${files} ${alone} PARENT_SCOPE)
     return()
   endif()
   # Batches of even size, so no batch is left with a single straggler.
-  math(EXPR batches "(${count} + ${TANDARO_TEST_BATCH} - 1) / ${TANDARO_TEST_BATCH}")
+  math(EXPR batches "(${count} + ${TANDARO_BATCH} - 1) / ${TANDARO_BATCH}")
   set(batched "")
   set(index 0)
   foreach(batch RANGE 1 ${batches})
     math(EXPR upto "(${count} * ${batch}) / ${batches}")
-    set(text "// Generated: the test sources of one compile batch.\n")
+    set(text "// Generated: the sources of one compile batch.\n")
     while(index LESS upto)
       list(GET files ${index} file)
       file(RELATIVE_PATH relative ${TANDARO_ROOT} ${file})
@@ -55,11 +65,11 @@ function(tandaro_batched_sources out name)
     endwhile()
     set(source ${CMAKE_CURRENT_BINARY_DIR}/batches/${name}_${batch}.cpp)
     file(CONFIGURE OUTPUT ${source} CONTENT "${text}")
-    # GCC reads an included file's anonymous namespace as a header's: fixtures declared there
+    # GCC reads an included file's anonymous namespace as a header's: classes declared there
     # would be warned about as if several files could see them, which a batch never does.
     set_source_files_properties(${source} PROPERTIES
       COMPILE_OPTIONS "-Wno-subobject-linkage;-Wno-unused-function")
     list(APPEND batched ${source})
   endforeach()
-  set(${out} ${batched} PARENT_SCOPE)
+  set(${out} ${batched} ${alone} PARENT_SCOPE)
 endfunction()

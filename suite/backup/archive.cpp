@@ -14,7 +14,6 @@ namespace tandaro::suite::backup {
 namespace {
 
 constexpr size_t kSaltHexLength = 32;
-constexpr size_t kMacHexLength = 64;
 constexpr const char* kConfigFile = "orvane_backup_config.json";
 constexpr const char* kNotificationLog = "orvane_notifications.json";
 

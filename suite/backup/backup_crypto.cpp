@@ -13,7 +13,6 @@ namespace {
 
 constexpr int kKeyRounds = 4096;
 constexpr size_t kBlockSize = 32;
-constexpr size_t kMacHexLength = 64;
 // Below this many bytes one thread does the whole keystream: starting another costs more.
 constexpr size_t kSplitAbove = 1 << 20;
 

@@ -3,6 +3,7 @@
 // while the labels, the key derivation, the keystream and the MAC stay exactly as they are.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,8 @@ inline constexpr std::string_view kEncryptionLabel = "ORV_ENC_V1|";   // LE
 inline constexpr std::string_view kMacLabel = "ORV_MAC_V1|";          // LM
 inline constexpr std::string_view kVaultProofLabel = "ORV_VAULT_PROOF_V1|";  // LV
 inline constexpr std::string_view kArchiveTag = "ORVBKP1|";
+// An archive's MAC written out: 64 hexadecimal digits.
+inline constexpr size_t kMacHexLength = 64;
 
 // The two 32-byte keys of one archive.
 struct TBackupKeys {

@@ -17,6 +17,7 @@
 #include "suite/core/uorvane.h"
 
 namespace backup = tandaro::suite::backup;
+using tandaro::suite::DumpJson;
 using tandaro::suite::TOrderedJson;
 using tandaro::text::LowerAscii;
 using tandaro::text::Trim;
@@ -24,10 +25,6 @@ using tandaro::text::Trim;
 namespace {
 
 constexpr int kFolderChooserMs = 120000;
-
-std::string Dump(const TOrderedJson& value) {
-  return value.dump(-1, ' ', false, TOrderedJson::error_handler_t::replace);
-}
 
 std::string WithoutTrailingSlash(std::string path) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();
@@ -115,7 +112,7 @@ TOrvaneManager::TJsonAnswer TOrvaneManager::BackupStatus() {
                                {"config", shown},
                                {"backups", backups},
                                {"detectedDrives", DetectCloudFolders(appSlug_)}};
-  return {200, Dump(answer)};
+  return {200, DumpJson(answer)};
 }
 
 TOrvaneManager::TJsonAnswer TOrvaneManager::SaveBackupConfig(const TJson& request) {
@@ -193,7 +190,7 @@ TOrvaneManager::TJsonAnswer TOrvaneManager::PickBackupFolder(const TJson& reques
     // No chooser on this computer: the same as a cancelled one.
   }
   if (chosen.empty()) return {200, "{\"ok\":false,\"cancelled\":true}"};
-  return {200, Dump(TOrderedJson{{"ok", true}, {"path", chosen}})};
+  return {200, DumpJson(TOrderedJson{{"ok", true}, {"path", chosen}})};
 }
 
 TOrvaneManager::TJsonAnswer TOrvaneManager::DownloadArchive(const std::string& file,
@@ -220,7 +217,7 @@ TOrvaneManager::TJsonAnswer TOrvaneManager::DownloadArchive(const std::string& f
     path = backup::InFolder(networkFolder, name);
   const auto bytes = tandaro::paths::ReadWholeFile(path);
   if (!bytes) return {404, tandaro::http::FailureJson("Backup archive file not found on disk.")};
-  return {200, Dump(TOrderedJson{{"ok", true},
+  return {200, DumpJson(TOrderedJson{{"ok", true},
                                  {"fileName", name},
                                  {"sizeBytes", bytes->size()},
                                  {"dataBase64", tandaro::suite::Base64Encode(*bytes)}})};

@@ -10,6 +10,7 @@
 #include "platform/environment.h"
 #include "suite/backup/backup_config.h"
 #include "suite/backup/backup_crypto.h"
+#include "suite/core/data_files.h"
 #include "suite/core/digest.h"
 #include "suite/core/helpers.h"
 #include "suite/core/http_client.h"
@@ -18,6 +19,7 @@
 
 namespace backup = tandaro::suite::backup;
 using tandaro::http::FailureJson;
+using tandaro::suite::DumpJson;
 using tandaro::suite::TOrderedJson;
 using tandaro::text::LowerAscii;
 using tandaro::text::Trim;
@@ -44,10 +46,6 @@ std::string DeviceName() {
   return "Linux PC";
 }
 
-std::string Dump(const TOrderedJson& value) {
-  return value.dump(-1, ' ', false, TOrderedJson::error_handler_t::replace);
-}
-
 // "email", "machine_id" and, when a passphrase of 4 or more characters is known (always, when
 // `proofAlways`), "vault_proof".
 TOrderedJson OwnerBody(const std::string& appSlug, const std::string& machineId,
@@ -69,7 +67,7 @@ bool TOrvaneManager::VaultUpload(const std::string& fileName, const std::string&
   body["device_name"] = DeviceName();
   body["app_version"] = tandaro::suite::kAppVersion;
   body["backup_base64"] = tandaro::suite::Base64Encode(archive);
-  const auto result = tandaro::suite::HttpJson("POST", addresses_.VaultUploadUrl(), Dump(body));
+  const auto result = tandaro::suite::HttpJson("POST", addresses_.VaultUploadUrl(), DumpJson(body));
   if (!result.ok && result.status == 0) {
     error =
         "Could not connect to Remote Cloud right now. Your backup is still saved safely on this "
@@ -112,7 +110,7 @@ TOrvaneManager::TJsonAnswer PassThrough(const tandaro::suite::HttpResult& result
 TOrvaneManager::TJsonAnswer TOrvaneManager::VaultStatus(const TJson& request) {
   const TVaultOwner owner = OwnerOf(*this, request);
   const auto result = tandaro::suite::HttpJson(
-      "POST", addresses_.VaultStatusUrl(), Dump(OwnerBody(appSlug_, machineId_, owner, false)));
+      "POST", addresses_.VaultStatusUrl(), DumpJson(OwnerBody(appSlug_, machineId_, owner, false)));
   return PassThrough(result,
                      "Could not connect to Remote Cloud right now. Check your internet connection.");
 }
@@ -123,7 +121,7 @@ TOrvaneManager::TJsonAnswer TOrvaneManager::VaultDelete(const TJson& request) {
   const TVaultOwner owner = OwnerOf(*this, request);
   const auto result = tandaro::suite::HttpJson(
       "POST", addresses_.VaultDeleteUrl(tandaro::suite::UrlEncode(id)),
-      Dump(OwnerBody(appSlug_, machineId_, owner, false)));
+      DumpJson(OwnerBody(appSlug_, machineId_, owner, false)));
   return PassThrough(result, "Could not connect to Remote Cloud right now.");
 }
 
@@ -139,7 +137,7 @@ TOrvaneManager::TJsonAnswer TOrvaneManager::VaultRestore(const TJson& request,
   TOrderedJson body = OwnerBody(appSlug_, machineId_, owner, true);
   body["as_json"] = true;
   const auto result = tandaro::suite::HttpJson(
-      "POST", addresses_.VaultDownloadUrl(tandaro::suite::UrlEncode(id)), Dump(body));
+      "POST", addresses_.VaultDownloadUrl(tandaro::suite::UrlEncode(id)), DumpJson(body));
   if (result.status == 0)
     return {503, FailureJson(
                      "Could not download backup from Remote Cloud. Check your internet connection.")};

@@ -15,6 +15,12 @@ namespace tandaro::suite {
 
 using TOrderedJson = nlohmann::ordered_json;
 
+// The value as compact JSON text, as the framework sends and stores it; bytes that are not UTF-8
+// are replaced, never thrown on.
+inline std::string DumpJson(const TOrderedJson& value) {
+  return value.dump(-1, ' ', false, TOrderedJson::error_handler_t::replace);
+}
+
 // The files' names, each owned by the feature that keeps it.
 inline constexpr const char* kBusinessFile = "orvane_business.json";
 inline constexpr const char* kCustomersFile = "orvane_customers.json";

@@ -7,6 +7,7 @@
 #include "base/text_util.h"
 #include "http/request_members.h"
 #include "http/senders.h"
+#include "suite/core/data_files.h"
 #include "suite/core/digest.h"
 #include "suite/core/helpers.h"
 #include "suite/core/http_client.h"
@@ -15,6 +16,7 @@
 
 namespace {
 
+using tandaro::suite::DumpJson;
 using tandaro::suite::TOrderedJson;
 using tandaro::suite::UrlEncode;
 using TJsonAnswer = TOrvaneManager::TJsonAnswer;
@@ -22,12 +24,8 @@ using TJsonAnswer = TOrvaneManager::TJsonAnswer;
 // Where the address for provider requests goes when the user gave no e-mail address.
 constexpr const char* kProviderRequestAddress = "providers@tandaro.app";
 
-std::string Dump(const TOrderedJson& value) {
-  return value.dump(-1, ' ', false, TOrderedJson::error_handler_t::replace);
-}
-
 TJsonAnswer Refusal(const std::string& error) {
-  return {422, Dump({{"ok", false}, {"error", error}})};
+  return {422, DumpJson({{"ok", false}, {"error", error}})};
 }
 
 std::string BasicAuthorization(const std::string& user, const std::string& secret) {
@@ -47,11 +45,11 @@ TJsonAnswer Deliver(const TServiceCall& call, const std::string& done, const std
   const tandaro::suite::HttpResult result = tandaro::suite::HttpRequest(
       "POST", call.url, call.body, call.contentType, "application/json", call.headers);
   if (result.ok && result.status >= 200 && result.status < 400)
-    return {200, Dump({{"ok", true}, {"message", done}})};
+    return {200, DumpJson({{"ok", true}, {"message", done}})};
   const long status = result.ok ? result.status : 0;
   std::string error = failure;
   error.replace(error.find("%d"), 2, std::to_string(status));
-  return {502, Dump({{"ok", false}, {"error", error}})};
+  return {502, DumpJson({{"ok", false}, {"error", error}})};
 }
 
 // The provider's configuration object from the settings, or null when none was saved.
@@ -119,7 +117,7 @@ TJsonAnswer SendSms(TOrvaneManager& manager, const TJson& request, const TOrdere
                                {"to", tandaro::suite::DigitsOnly(to)},
                                {"text", text}};
     return Deliver(
-        {addresses.Base(TService::Vonage) + "/sms/json", Dump(body), "application/json", {}},
+        {addresses.Base(TService::Vonage) + "/sms/json", DumpJson(body), "application/json", {}},
         "SMS sent via Vonage!", "Could not send via Vonage" + failure);
   }
   if (provider == "clicksend") {
@@ -127,7 +125,7 @@ TJsonAnswer SendSms(TOrvaneManager& manager, const TJson& request, const TOrdere
       return Refusal("Save your ClickSend Username & Secret Key first.");
     const TOrderedJson body = {{"messages", {{{"source", "orvane"}, {"body", text}, {"to", to}}}}};
     return Deliver({addresses.Base(TService::ClickSend) + "/v3/sms/send",
-                    Dump(body),
+                    DumpJson(body),
                     "application/json",
                     {BasicAuthorization(field("username"), field("apiKey"))}},
                    "SMS sent via ClickSend!", "Could not send via ClickSend" + failure);
@@ -150,7 +148,7 @@ TJsonAnswer SendEmail(const TOrvaneManager& manager, const TOrderedJson& setting
   TServiceCall call;
   if (provider == "resend") {
     call = {addresses.Base(TService::Resend) + "/emails",
-            Dump({{"from", fromName + " <" + fromEmail + ">"},
+            DumpJson({{"from", fromName + " <" + fromEmail + ">"},
                   {"to", {to}},
                   {"subject", subject},
                   {"text", text}}),
@@ -158,7 +156,7 @@ TJsonAnswer SendEmail(const TOrvaneManager& manager, const TOrderedJson& setting
             {"Authorization: Bearer " + key}};
   } else if (provider == "sendgrid") {
     call = {addresses.Base(TService::SendGrid) + "/v3/mail/send",
-            Dump({{"personalizations", {{{"to", {{{"email", to}}}}}}},
+            DumpJson({{"personalizations", {{{"to", {{{"email", to}}}}}}},
                   {"from", {{"email", fromEmail}, {"name", fromName}}},
                   {"subject", subject},
                   {"content", {{{"type", "text/plain"}, {"value", text}}}}}),
@@ -166,7 +164,7 @@ TJsonAnswer SendEmail(const TOrvaneManager& manager, const TOrderedJson& setting
             {"Authorization: Bearer " + key}};
   } else if (provider == "brevo") {
     call = {addresses.Base(TService::Brevo) + "/v3/smtp/email",
-            Dump({{"sender", {{"email", fromEmail}, {"name", fromName}}},
+            DumpJson({{"sender", {{"email", fromEmail}, {"name", fromName}}},
                   {"to", {{{"email", to}}}},
                   {"subject", subject},
                   {"textContent", text}}),
@@ -184,7 +182,7 @@ TJsonAnswer SendEmail(const TOrvaneManager& manager, const TOrderedJson& setting
             {BasicAuthorization("api", key)}};
   } else if (provider == "postmark") {
     call = {addresses.Base(TService::Postmark) + "/email",
-            Dump({{"From", fromEmail}, {"To", to}, {"Subject", subject}, {"TextBody", text}}),
+            DumpJson({{"From", fromEmail}, {"To", to}, {"Subject", subject}, {"TextBody", text}}),
             "application/json",
             {"X-Postmark-Server-Token: " + key}};
   } else {
@@ -219,7 +217,7 @@ TJsonAnswer SendWhatsApp(const TOrvaneManager& manager, const TOrderedJson& sett
     if (field("phoneNumberId").empty() || field("accessToken").empty())
       return Refusal("Save your Meta WhatsApp Phone Number ID & Access Key first.");
     call = {addresses.Base(TService::Graph) + "/v21.0/" + field("phoneNumberId") + "/messages",
-            Dump({{"messaging_product", "whatsapp"},
+            DumpJson({{"messaging_product", "whatsapp"},
                   {"to", tandaro::suite::DigitsOnly(to)},
                   {"type", "text"},
                   {"text", {{"body", text}}}}),
@@ -236,7 +234,7 @@ TJsonAnswer SendWhatsApp(const TOrvaneManager& manager, const TOrderedJson& sett
     if (!IsHttpUrl(field("instanceUrl")) || field("accessToken").empty())
       return Refusal("Save your WhatsApp Service Link & Access Key first.");
     call = {field("instanceUrl"),
-            Dump({{"token", field("accessToken")}, {"to", to}, {"body", text}}),
+            DumpJson({{"token", field("accessToken")}, {"to", to}, {"body", text}}),
             "application/json",
             {"Authorization: Bearer " + field("accessToken")}};
   } else {

@@ -9,6 +9,7 @@
 #include "base/text_util.h"
 #include "http/request_members.h"
 #include "platform/serial_port.h"
+#include "suite/core/data_files.h"
 #include "suite/core/helpers.h"
 #include "suite/messaging/integration_settings.h"
 #include "suite/messaging/sms_senders.h"
@@ -23,10 +24,6 @@ constexpr milliseconds kLineLimit{3000};
 constexpr milliseconds kTextModePause{300};
 constexpr milliseconds kNumberPause{350};
 constexpr milliseconds kPerRecipientLimit{9000};
-
-std::string Dump(const TOrderedJson& value) {
-  return value.dump(-1, ' ', false, TOrderedJson::error_handler_t::replace);
-}
 
 std::vector<std::string> SplitAtCommas(const std::string& text) {
   std::vector<std::string> pieces(1);
@@ -93,7 +90,7 @@ TOrvaneManager::TJsonAnswer ModemSend(TOrvaneManager& manager, const TJson& requ
   std::string port = tandaro::text::Trim(tandaro::http::TextMember(request, "modemPort"));
   if (port.empty()) port = SettingText(settings, "modemPort");
   if (port.empty()) {
-    return {422, Dump({{"ok", false},
+    return {422, DumpJson({{"ok", false},
                        {"error",
                         "No modem port is selected. Click \"Scan Connected Hardware Now\" and "
                         "choose your GSM modem's port first."}})};
@@ -109,7 +106,7 @@ TOrvaneManager::TJsonAnswer ModemSend(TOrvaneManager& manager, const TJson& requ
     if (!number.empty() && SendOne(port, number, text)) ++sent;
   }
   if (sent == 0) {
-    return {422, Dump({{"ok", false},
+    return {422, DumpJson({{"ok", false},
                        {"error", "The GSM modem on " + port +
                                      " did not respond to AT+CMGS. Check the SIM card and "
                                      "signal."}})};
@@ -122,7 +119,7 @@ TOrvaneManager::TJsonAnswer ModemSend(TOrvaneManager& manager, const TJson& requ
                                {"sentCount", sent},
                                {"totalCount", total},
                                {"message", "GSM modem sent " + counts + " SMS via " + port + "."}};
-  return {200, Dump(answer)};
+  return {200, DumpJson(answer)};
 }
 
 }  // namespace tandaro::suite::messaging

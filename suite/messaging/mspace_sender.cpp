@@ -5,6 +5,7 @@
 #include "base/text_util.h"
 #include "http/json_envelope.h"
 #include "http/request_members.h"
+#include "suite/core/data_files.h"
 #include "suite/core/helpers.h"
 #include "suite/core/http_client.h"
 #include "suite/messaging/integration_settings.h"
@@ -16,10 +17,6 @@ namespace {
 constexpr const char* kChannelLabel = "MSpace Bulk SMS v2";
 constexpr size_t kRawLimit = 240;
 constexpr int kAcceptedStatus = 111;
-
-std::string Dump(const TOrderedJson& value) {
-  return value.dump(-1, ' ', false, TOrderedJson::error_handler_t::replace);
-}
 
 // The request's value when it is given and not blank, else the saved one.
 std::string Credential(const TJson& request, const TOrderedJson& settings, const char* name) {
@@ -79,7 +76,7 @@ TOrvaneManager::TJsonAnswer MspaceSend(TOrvaneManager& manager, const TJson& req
                                {"senderId", senderId},
                                {"recipient", recipients},
                                {"message", message}};
-    result = HttpRequest("POST", endpoint, Dump(json), "application/json", "application/json",
+    result = HttpRequest("POST", endpoint, DumpJson(json), "application/json", "application/json",
                          {"apikey: " + key});
   }
 
@@ -92,7 +89,7 @@ TOrvaneManager::TJsonAnswer MspaceSend(TOrvaneManager& manager, const TJson& req
         {"httpStatus", status},
         {"error", "Could not send via MSpace (error " + std::to_string(status) +
                       "). Check your Username, Secret Key, and Sender ID."}};
-    return {502, Dump(answer)};
+    return {502, DumpJson(answer)};
   }
 
   const TMspaceReading reading = ReadMspaceAnswer(result.answer);
@@ -128,14 +125,14 @@ TMspaceReading ReadMspaceAnswer(const std::string& text) {
         {"message",
          Printf("MSpace Bulk SMS v2 dispatched: %ld/%ld recipient(s) confirmed (status 111).",
                 reading.sent, reading.total)}};
-    reading.answer = Dump(answer);
+    reading.answer = DumpJson(answer);
     return reading;
   }
   const TOrderedJson answer = {{"ok", true},
                                {"channel", "mspace"},
                                {"message", "Message sent via MSpace."},
                                {"raw", FirstCharacters(text, kRawLimit)}};
-  reading.answer = Dump(answer);
+  reading.answer = DumpJson(answer);
   return reading;
 }
 

@@ -20,6 +20,7 @@
 
 namespace {
 
+using tandaro::suite::DumpJson;
 using tandaro::suite::LoadDataFile;
 using tandaro::suite::SaveDataFile;
 using tandaro::suite::TOrderedJson;
@@ -30,10 +31,6 @@ constexpr size_t kTicketsPerCycle = 20;
 // Bookkeeping of the resending, kept in the stored ticket but never sent.
 constexpr const char* kTriesMember = "sendTries";
 constexpr const char* kLastTryMember = "lastTriedAt";
-
-std::string Dump(const TOrderedJson& value) {
-  return value.dump(-1, ' ', false, TOrderedJson::error_handler_t::replace);
-}
 
 int64_t UnixNow() {
   return std::chrono::duration_cast<std::chrono::seconds>(
@@ -97,7 +94,7 @@ TOrvaneManager::TJsonAnswer TOrvaneManager::FileTicket(const TJson& request) {
 
   std::string reference = "TCK-LOCAL-" + tandaro::clock::NowText("%H%M%S");
   const tandaro::suite::HttpResult result =
-      tandaro::suite::HttpJson("POST", addresses_.SupportTicketUrl(), Dump(ticket));
+      tandaro::suite::HttpJson("POST", addresses_.SupportTicketUrl(), DumpJson(ticket));
   const TOrderedJson answer = tandaro::http::ParseOutsideJson<TOrderedJson>(result.answer);
   const bool synced =
       Delivered(result) && answer.is_object() && answer.value("ok", TOrderedJson()) == true;
@@ -115,7 +112,7 @@ TOrvaneManager::TJsonAnswer TOrvaneManager::FileTicket(const TJson& request) {
     tickets.insert(tickets.begin(), ticket);
     SaveDataFile(*this, held, kTicketsFile, tickets);
   }
-  return {200, Dump({{"ok", true}, {"synced", synced}, {"ticketRef", reference}})};
+  return {200, DumpJson({{"ok", true}, {"synced", synced}, {"ticketRef", reference}})};
 }
 
 void TOrvaneManager::ResendUnsentTickets() {
@@ -141,7 +138,7 @@ void TOrvaneManager::ResendUnsentTickets() {
     ticket.erase(kTriesMember);
     ticket.erase(kLastTryMember);
     outcome[key] =
-        Delivered(tandaro::suite::HttpJson("POST", addresses_.SupportTicketUrl(), Dump(ticket)));
+        Delivered(tandaro::suite::HttpJson("POST", addresses_.SupportTicketUrl(), DumpJson(ticket)));
   }
 
   // Read again: a ticket filed while the calls were out must be kept.
@@ -180,12 +177,12 @@ void TOrvaneManager::HandleErrorReport(const THttpRequest&, const TJson& body,
   report["url"] = text("url", "");
   report["user_agent"] = text("user_agent", "");
   const bool sent =
-      Delivered(tandaro::suite::HttpJson("POST", addresses_.ErrorReportUrl(), Dump(report)));
+      Delivered(tandaro::suite::HttpJson("POST", addresses_.ErrorReportUrl(), DumpJson(report)));
   const TOrderedJson answer = {
       {"ok", true},
       {"sent", sent},
       {"message", sent ? "Thank you. Our support team has been notified of this display issue."
                        : "This computer seems to be offline. Our support team will be notified "
                          "of this display issue when it is back online."}};
-  tandaro::http::SendJson(Dump(answer), 200, response);
+  tandaro::http::SendJson(DumpJson(answer), 200, response);
 }
