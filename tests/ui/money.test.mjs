@@ -148,3 +148,79 @@ for (const [name, viewport] of [["desktop", DESKTOP], ["phone", PHONE]]) {
     });
   });
 }
+
+// With Staff Access on and the roles stored before the expenses right existed: each role has
+// that right at its built-in default, a cashier records income but sees no amounts and no way
+// to take money out, and the staff screen shows the right as the ledger reads it.
+describe("the money page by the staff's rights", () => {
+  let session, url;
+  const STAFF = [
+    { id: "usr-admin", name: "Admin / Owner", username: "admin", roleId: "admin", pin: "1234", active: true },
+    { name: "Cathy Wanjiru", username: "cathy", roleId: "cashier", pin: "2468" },
+    { name: "Moses Kiptoo", username: "moses", roleId: "accountant", pin: "8642" },
+  ];
+  // A page on which the user is signed in, as after a reload of their tab.
+  async function pageAs(username, pin) {
+    const { token } = await apiPost(url, "api/orvane/rbac/login", { username, pin });
+    const context = await session.browser.newContext({ viewport: DESKTOP });
+    await context.addInitScript(t => sessionStorage.setItem("tandaro.staffSession", t), token);
+    const page = await context.newPage();
+    await page.goto(url);
+    await page.locator("#kpis .kpi").first().waitFor();
+    return page;
+  }
+
+  before(async () => {
+    session = await openLedger({ seed: async ledgerUrl => {
+      await seed(ledgerUrl);
+      const { roles } = await (await fetch(new URL("api/orvane/rbac/config", ledgerUrl))).json();
+      for (const role of roles) delete role.actions.canRecordExpenses;
+      const saved = await apiPost(ledgerUrl, "api/orvane/rbac/save", { enabled: true, users: STAFF, roles });
+      if (!saved.ok) throw new Error("seeding: " + saved.error);
+    } });
+    url = session.ledger.url;
+  });
+  after(() => session?.close());
+
+  it("lets a cashier record income only, without amounts", async () => {
+    const page = await pageAs("cathy", "2468");
+    assert.equal(await page.locator("#dash-accounts-card").isVisible(), false, "no balances on the dashboard");
+    await go(page, "money");
+    const form = page.locator("#money-entry-form");
+    await page.locator("#account-table tbody tr", { hasText: "Cash box" }).waitFor();
+    assert.equal(await form.getByLabel("Other income").isChecked(), true);
+    for (const hidden of [form.getByLabel("An expense"), form.getByLabel("A transfer between accounts"), page.locator("#reconcile-card"), page.locator("#account-card")])
+      assert.equal(await hidden.isVisible(), false);
+    assert.doesNotMatch(await page.locator("#account-table").innerText(), /Balance|5,200/);
+    await form.getByLabel("Category", { exact: true }).selectOption("Bank interest");
+    await form.getByLabel("Amount (KES)").fill("120");
+    await form.getByRole("button", { name: "Record entry" }).click();
+    await form.locator(".form-msg", { hasText: "Recorded income 1: KES 120.00 into Cash box." }).waitFor();
+    assert.match(await page.locator("#money-table tbody tr").first().innerText(), /Income 1[\s\S]*Bank interest[\s\S]*Cathy Wanjiru/);
+    assert.doesNotMatch(await page.locator("#money-table").innerText(), /Amount|120\.00/);
+    await screenshot(page, "money-cashier-desktop");
+    await page.context().close();
+  });
+
+  it("gives the accountant the expenses right by the role's default, on the page and on the staff screen", async () => {
+    const page = await pageAs("moses", "8642");
+    await go(page, "money");
+    const form = page.locator("#money-entry-form");
+    await form.getByLabel("An expense").check();
+    await form.getByLabel("Category", { exact: true }).selectOption("Stationery and printing");
+    await form.getByLabel("Amount (KES)").fill("250");
+    await form.getByRole("button", { name: "Record entry" }).click();
+    await form.locator(".form-msg", { hasText: "Recorded expense 2: KES 250.00 from Cash box." }).waitFor();
+    await page.context().close();
+
+    const owner = await pageAs("admin", "1234");
+    await go(owner, "staff");
+    const flag = role => owner.locator(`.st-role[aria-label="${role}"] li`, { hasText: "Record expenses and transfers" });
+    assert.deepEqual([await flag("Accountant / Auditor").getAttribute("class"), await flag("Cashier / Front Desk").getAttribute("class")], ["yes", "no"]);
+    const userForm = owner.locator("#st-user-form");
+    await userForm.getByLabel("Role", { exact: true }).selectOption({ label: "Accountant / Auditor" });
+    await userForm.getByLabel("Give this person their own permissions instead of the role's").check();
+    assert.equal(await userForm.getByLabel("Record expenses and transfers").isChecked(), true);
+    await owner.context().close();
+  });
+});

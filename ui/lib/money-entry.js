@@ -1,6 +1,6 @@
 // The form for the group's own money: an expense, other income or a transfer between its
-// accounts. Expenses and transfers take money out of an account and need their own right; a
-// user without it is offered income only. Categories come from the ledger, and a user who may
+// accounts. Expenses and transfers take money out of an account and need their own right, income
+// the right to create records; each user is offered the kinds their rights allow. Categories come from the ledger, and a user who may
 // change settings adds the group's own.
 import { $, $$ } from "./dom.js";
 import { html, icon } from "./html.js";
@@ -19,14 +19,14 @@ const KINDS = {
 };
 
 export function moneyEntryMarkup() {
-  return html`<div class="card" data-needs="canCreate">
+  return html`<div class="card" id="money-entry-card">
     <h3>${icon("money-bill-wave")}Record an expense, income or transfer</h3>
     <form id="money-entry-form" novalidate>
       <fieldset class="choice">
         <legend class="sr-only">What is this entry?</legend>
         <label data-needs="canRecordExpenses"><input type="radio" name="entryKind" value="expense" checked><span><b>An expense</b>\
 <small>Money the group spends: the venue, bank and M-Pesa charges, stationery. It leaves the account chosen.</small></span></label>
-        <label><input type="radio" name="entryKind" value="income"><span><b>Other income</b>\
+        <label data-needs="canCreate"><input type="radio" name="entryKind" value="income"><span><b>Other income</b>\
 <small>Money the group earns besides members' payments: bank interest, investment income.</small></span></label>
         <label data-needs="canRecordExpenses"><input type="radio" name="entryKind" value="transfer"><span><b>A transfer between accounts</b>\
 <small>Banking the meeting's cash, drawing petty cash: both balances move; no income or expense.</small></span></label>
@@ -53,7 +53,7 @@ export function moneyEntryMarkup() {
 export function wireMoneyEntry(onSaved) {
   const form = $("#money-entry-form"), f = form.elements;
   let answer = null;
-  const kind = () => KINDS[f.entryKind.value] || KINDS.income;
+  const kind = () => KINDS[f.entryKind.value] || KINDS.expense;
 
   function showKind() {
     const k = kind(), transfer = k === KINDS.transfer;
@@ -105,14 +105,16 @@ export function wireMoneyEntry(onSaved) {
     f.amountKES.focus({ preventScroll: true });
   });
 
-  // Takes a fresh accounts answer: the pick lists follow it, and a user who may not take
-  // money out has income chosen for them.
+  // Takes a fresh accounts answer: the pick lists follow it, and the kind chosen is one the
+  // user may record (the form is hidden from a user who may record none).
   return function fill(accounts) {
     answer = accounts;
     const open = accounts.accounts.filter(isActive);
     fillSelect(f.accountId, accountOptions(open));
     fillSelect(f.toAccountId, accountOptions(open, "Choose the account"));
-    if (!can(kind().needs)) f.entryKind.value = "income";
+    const allowed = Object.keys(KINDS).filter(name => can(KINDS[name].needs));
+    $("#money-entry-card").hidden = !allowed.length;
+    if (allowed.length && !allowed.includes(f.entryKind.value)) f.entryKind.value = allowed[0];
     showKind();
   };
 }
