@@ -135,11 +135,45 @@ for (const [name, viewport] of [["desktop", DESKTOP], ["phone", PHONE]]) {
       await screenshot(page, `money-refused-${name}`);
     });
 
+    it("adds the group's own category, refusing one it has already, and picks it", async () => {
+      const form = entryForm();
+      await form.getByLabel("An expense").check();
+      await form.getByRole("button", { name: "Add a category" }).click();
+      const typed = form.getByLabel("New category");
+      await typed.fill("venue and REFRESHMENTS");
+      await typed.press("Enter");
+      await form.locator("#me-category-name-msg", { hasText: 'The category "venue and REFRESHMENTS" exists already.' }).waitFor();
+      await typed.fill("Welfare visit");
+      await form.getByRole("button", { name: "Add", exact: true }).click();
+      await form.locator(".form-msg", { hasText: "Added the category \u201cWelfare visit\u201d." }).waitFor();
+      assert.equal(await form.getByLabel("Category", { exact: true }).inputValue(), "Welfare visit");
+      assert.equal((await accounts()).expenseCategories.at(-1), "Welfare visit");
+      assert.equal((await entries()).total, 3, "no entry was recorded by the Enter key");
+    });
+
+    it("edits an account to close it: kept in the list, offered for no new entry", async () => {
+      const form = page.locator("#account-form");
+      await form.getByLabel("Account name").fill("Petty cash float");
+      await form.getByLabel("Kind").selectOption("petty_cash");
+      await form.getByRole("button", { name: "Add account" }).click();
+      await form.locator(".form-msg", { hasText: "Added the account Petty cash float." }).waitFor();
+      await accountRow("Petty cash float").getByRole("button", { name: "Edit Petty cash float" }).click();
+      assert.equal(await page.locator("#account-title").innerText(), "Edit Petty cash float");
+      await form.getByLabel("Status").selectOption("CLOSED");
+      await form.getByRole("button", { name: "Save changes" }).click();
+      await form.locator(".form-msg", { hasText: "Saved the changes to Petty cash float." }).waitFor();
+      await accountRow("Petty cash float").filter({ hasText: "closed" }).waitFor();
+      assert.deepEqual(await entryForm().getByLabel("Paid from account").locator("option").allInnerTexts(), ["Cash box", "Equity Bank"]);
+      const petty = (await accounts()).accounts.find(a => a.name === "Petty cash float");
+      assert.deepEqual([petty.kind, petty.status, petty.balanceKES], ["petty_cash", "CLOSED", 0]);
+    });
+
     it("shows every account's balance on the dashboard", async () => {
       await go(page, "dashboard");
       const cards = page.locator("#dash-accounts .kpi");
-      await cards.nth(1).waitFor();
-      const [cash, bank] = await cards.allInnerTexts();
+      await cards.nth(2).waitFor();
+      const [cash, bank, petty] = await cards.allInnerTexts();
+      assert.match(petty, /PETTY CASH FLOAT[\s\S]*KES 0.00[\s\S]*Petty cash, closed/);
       assert.match(cash, /CASH BOX[\s\S]*KES 2,200.00[\s\S]*Cash \u00b7 never reconciled/);
       assert.match(bank, new RegExp(`EQUITY BANK[\\s\\S]*KES 13,000.00[\\s\\S]*Bank \u00b7 reconciled ${TODAY}`));
       assert.deepEqual(page.scriptErrors, []);

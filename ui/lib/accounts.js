@@ -19,6 +19,8 @@ export function loadAccounts(asOf = "") {
 }
 
 export const isActive = account => account.status === "ACTIVE";
+// An account that paid out more than it held: the books or the entries need a look.
+export const isOverdrawn = account => account.balanceKES < -0.004;
 // The server leaves the amounts out for a caller without the totals right.
 export const hasAmounts = answer => answer.totals !== undefined;
 

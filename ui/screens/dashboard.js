@@ -6,7 +6,7 @@ import { figure, fitFigures } from "../lib/figures.js";
 import { donutChart, barChart, CHART_COLORS } from "../lib/charts.js";
 import { word } from "../lib/store.js";
 import { kitty, kittyText } from "../lib/kitty.js";
-import { hasAmounts, kindWord, loadAccounts } from "../lib/accounts.js";
+import { hasAmounts, isOverdrawn, kindWord, loadAccounts } from "../lib/accounts.js";
 
 // The share chart names this many members; the rest are summed as "N others".
 const TOP_MEMBERS = 8;
@@ -47,9 +47,9 @@ function moneyCards(k, s, kit) {
 
 // One card per account: its balance today, its kind and when it last agreed with a statement.
 function accountCard(a) {
-  const closed = a.status === "ACTIVE" ? "" : ", closed";
-  return html`<div class="kpi"><div class="k">${a.name}</div><div class="v">${amount(a.balanceKES)}</div>\
-<div class="s words">${kindWord(a.kind)}${closed} \u00b7 ${a.reconciledOn ? `reconciled ${a.reconciledOn}` : "never reconciled"}</div></div>`;
+  const closed = a.status === "ACTIVE" ? "" : ", closed", overdrawn = isOverdrawn(a) ? ", overdrawn" : "";
+  return html`<div class="kpi${overdrawn ? " bad" : ""}"><div class="k">${a.name}</div><div class="v">${amount(a.balanceKES)}</div>\
+<div class="s words">${kindWord(a.kind)}${closed}${overdrawn} \u00b7 ${a.reconciledOn ? `reconciled ${a.reconciledOn}` : "never reconciled"}</div></div>`;
 }
 
 function milestone(m) {

@@ -8,7 +8,7 @@ import { apiPost, listSource } from "../lib/api.js";
 import { msgBox } from "../lib/forms.js";
 import { DataTable } from "../lib/table.js";
 import { askCorrection, correctionTag, isCorrected } from "../lib/correction.js";
-import { accountOptions, amountOf, entryWord, fillSelect, hasAmounts, kindWord, loadAccounts } from "../lib/accounts.js";
+import { accountOptions, amountOf, entryWord, fillSelect, hasAmounts, isOverdrawn, kindWord, loadAccounts } from "../lib/accounts.js";
 import { moneyEntryMarkup, wireMoneyEntry } from "../lib/money-entry.js";
 import { reconcileMarkup, wireReconcile } from "../lib/reconcile.js";
 import { accountSettingsMarkup, wireAccountSettings } from "../lib/account-settings.js";
@@ -17,7 +17,7 @@ const ACCOUNT_COLUMNS = [
   { key: "name", label: "Account", html: a => html`<strong>${a.name}</strong>${a.status === "ACTIVE" ? "" : html` <span class="tag muted">closed</span>`}` },
   { key: "kind", label: "Kind", html: a => kindWord(a.kind) },
   { key: "openingDate", label: "Opened", nowrap: true },
-  { key: "balanceKES", label: "Balance", num: true, amount: true, html: a => html`<strong>${money(a.balanceKES)}</strong>` },
+  { key: "balanceKES", label: "Balance", num: true, amount: true, html: a => html`<strong>${money(a.balanceKES)}</strong>${isOverdrawn(a) ? html` <span class="tag bad">overdrawn</span>` : ""}` },
   { key: "reconciledOn", label: "Last reconciled", nowrap: true, html: a => a.reconciledOn || html`<span class="tag warn">never</span>` },
   { key: "actions", label: "", sortable: false, html: a => html`<button type="button" class="secondary small" data-reconcile="${a.id}" data-needs="canViewFinancials" aria-label="Reconcile ${a.name}">${icon("scale-balanced")}Reconcile</button> \
 <button type="button" class="secondary small" data-edit-account="${a.id}" data-needs="canManageSettings" aria-label="Edit ${a.name}">${icon("pen")}Edit</button>` },
