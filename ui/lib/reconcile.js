@@ -3,7 +3,7 @@
 // that day. A difference is shown with the entries since the books last agreed, the ones to
 // look through for it.
 import { $ } from "./dom.js";
-import { html, icon, setHtml } from "./html.js";
+import { html, icon } from "./html.js";
 import { apiPost } from "./api.js";
 import { kes, money } from "./money.js";
 import { formMsg, msgBox, fieldMsg, onSubmit, submitBar, todayText } from "./forms.js";
