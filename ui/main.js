@@ -12,6 +12,7 @@ import receipts from "./screens/receipts.js";
 import mpesa from "./screens/mpesa.js";
 import merry from "./screens/merry.js";
 import meetings from "./screens/meetings.js";
+import money from "./screens/money.js";
 import reports from "./screens/reports.js";
 import settings from "./screens/settings.js";
 import staff from "./screens/staff.js";
@@ -32,7 +33,7 @@ import { startNotificationCentre } from "./lib/notification-centre.js";
 // The office screens (group "office") run the program itself: who may see one is decided by the
 // shell from its `suiteTab`, `needs` (an action flag) and `beforeSignIn`; they read their own
 // endpoints in route(), which runs each time the screen is opened.
-const SCREENS = [dashboard, members, loans, receipts, mpesa, merry, meetings, reports, settings,
+const SCREENS = [dashboard, members, loans, receipts, mpesa, merry, meetings, money, reports, settings,
   staff, backups, messages, devices, records, sync, about, support];
 const byId = new Map(SCREENS.map(s => [s.id, s]));
 let current = SCREENS[0];

@@ -15,8 +15,8 @@ import { ACTION_FLAGS, isOwnerRole, userMay } from "/ui/lib/staff-roles.js";
 
 // The ledger screens behind the role presets of the built-in roles.
 const VIEW_PRESETS = {
-  "__preset_frontdesk__": ["dashboard", "members", "receipts", "mpesa", "merry", "meetings"],
-  "__preset_finance__": ["dashboard", "members", "loans", "receipts", "mpesa", "reports"],
+  "__preset_frontdesk__": ["dashboard", "members", "receipts", "mpesa", "merry", "meetings", "money"],
+  "__preset_finance__": ["dashboard", "members", "loans", "receipts", "mpesa", "money", "reports"],
   "0": ["dashboard"],
 };
 // Kept for this browser tab only, so a reload stays signed in; the server forgets every session

@@ -5,7 +5,7 @@ import { describe, it, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { startLedger, launchBrowser, openPage, go, DESKTOP } from "./support.mjs";
 
-const SCREENS = ["dashboard", "members", "loans", "receipts", "mpesa", "merry", "meetings", "reports", "settings"];
+const SCREENS = ["dashboard", "members", "loans", "receipts", "mpesa", "merry", "meetings", "money", "reports", "settings"];
 const HOSTILE = [
   // An image whose error handler would run script if the name were parsed as markup.
   ["X001", "<img src=x onerror=alert(1)>", "5000"],

@@ -4,7 +4,7 @@ import { describe, it, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { startLedger, launchBrowser, openPage, go, apiPost, DESKTOP } from "./support.mjs";
 
-const SCREENS = ["dashboard", "members", "loans", "receipts", "mpesa", "merry", "meetings", "reports", "settings",
+const SCREENS = ["dashboard", "members", "loans", "receipts", "mpesa", "merry", "meetings", "money", "reports", "settings",
   "staff", "backups", "messages", "devices", "records", "sync", "about", "support"];
 
 describe("keyboard and labels", () => {

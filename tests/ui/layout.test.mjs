@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { openLedger, go, apiPost, apiState, screenshot, DESKTOP, PHONE } from "./support.mjs";
 
 const LAPTOP = { width: 1366, height: 768 };
-const LIST_SCREENS = ["members", "loans", "receipts", "mpesa", "merry", "meetings"];
+const LIST_SCREENS = ["members", "loans", "receipts", "mpesa", "merry", "meetings", "money"];
 const OFFICE_SCREENS = ["staff", "backups", "messages", "devices", "records", "sync", "about", "support"];
 
 // A register with long names, large amounts and one of everything, as a working group has.
@@ -73,7 +73,7 @@ describe("layout on a laptop and a phone", () => {
       await menu.click();
       const links = p.locator("nav.side a");
       const boxes = await links.evaluateAll(as => as.map(a => { const r = a.getBoundingClientRect(); return { text: a.innerText.trim(), left: r.left, right: r.right, height: r.height }; }));
-      assert.equal(boxes.length, 17, "the ledger's nine screens and the eight office screens");
+      assert.equal(boxes.length, 18, "the ledger's ten screens and the eight office screens");
       for (const b of boxes) assert.ok(b.left >= 0 && b.right <= PHONE.width && b.height >= 44, `${b.text} is reachable: ${JSON.stringify(b)}`);
       assert.match(boxes.find(b => b.text.startsWith("M-Pesa")).text, /M-Pesa\s*1$/);
       await links.filter({ hasText: "Meetings" }).click();

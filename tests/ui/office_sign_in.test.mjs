@@ -13,7 +13,7 @@ const STAFF = [
   { name: "Victor Otieno", username: "victor", roleId: "viewer", pin: "1357" },
   { name: "Moses Kiptoo", username: "moses", roleId: "accountant", pin: "8642" },
 ];
-const LEDGER_SCREENS = ["Dashboard", "Chama Members", "Loans", "Receipts", "M-Pesa", "Merry-go-round", "Meetings", "Reports", "Settings"];
+const LEDGER_SCREENS = ["Dashboard", "Chama Members", "Loans", "Receipts", "M-Pesa", "Merry-go-round", "Meetings", "Money", "Reports", "Settings"];
 const OFFICE_SCREENS = ["Staff & roles", "Backups", "Messages", "Printers & devices", "Customers", "Phones & sync", "Updates & about", "Support"];
 
 async function turnOnStaffAccess(url, extra = {}) {
@@ -106,7 +106,7 @@ describe("staff sign-in and what each role sees", () => {
       await page.locator("#shell-lock").waitFor();
       assert.match(await page.locator("#shell-lock").getAttribute("aria-label"), /Cathy Wanjiru/);
       await page.locator("#menu-toggle").click();
-      assert.deepEqual(await navTexts(page), ["Dashboard", "Chama Members", "Receipts", "M-Pesa", "Merry-go-round", "Meetings", "Printers & devices", "Customers"]);
+      assert.deepEqual(await navTexts(page), ["Dashboard", "Chama Members", "Receipts", "M-Pesa", "Merry-go-round", "Meetings", "Money", "Printers & devices", "Customers"]);
       await page.locator("#menu-toggle").click();
       for (const hidden of ["settings", "backups", "staff"]) {
         await page.evaluate(h => { location.hash = h; }, hidden);

@@ -41,18 +41,30 @@ export const tabsInWords = tabs => listInWords(tabs, TAB_WORDS, "No office scree
 
 export const isOwnerRole = role => role?.fullAccess === true || String(role?.id).toLowerCase() === "admin";
 
+// Built-in roles that hold a flag added after staff files were first written. A role stored
+// before the flag existed allows what the built-in role allows, as the ledger reads it.
+const LATER_FLAG_ROLES = { canRecordExpenses: ["admin", "manager", "accountant"] };
+
+// Whether the role's own flags allow the action; a flag the stored role lacks reads as its
+// built-in default (false for any flag not added later and for roles of the group's own).
+export function roleAllows(role, flag) {
+  const stored = role?.actions?.[flag];
+  if (stored !== undefined) return stored === true;
+  return Boolean(role?.actions) && (LATER_FLAG_ROLES[flag] || []).includes(String(role.id).toLowerCase());
+}
+
 // Whether the user may take actions of this kind, judged as the ledger judges it (the one place
 // the page judges it; the shell asks here): an owner may do
 // everything, a user with their own permissions has those, anyone else has their role's.
 export function userMay(user, role, flag) {
   if (!user || user.active === false) return false;
   if (isOwnerRole(role) || String(user.roleId).toLowerCase() === "admin") return true;
-  const actions = user.useCustomPermissions && user.actions ? user.actions : role?.actions;
-  return actions?.[flag] === true;
+  if (user.useCustomPermissions && user.actions) return user.actions[flag] === true;
+  return roleAllows(role, flag);
 }
 
 function flagItem(role, [flag, label]) {
-  const allowed = isOwnerRole(role) || role.actions?.[flag] === true;
+  const allowed = isOwnerRole(role) || roleAllows(role, flag);
   return html`<li class="${allowed ? "yes" : "no"}">${icon(allowed ? "check" : "xmark")}<span>${label}</span><span class="sr-only">${allowed ? ": allowed" : ": not allowed"}</span></li>`;
 }
 

@@ -6,6 +6,7 @@ import { figure, fitFigures } from "../lib/figures.js";
 import { donutChart, barChart, CHART_COLORS } from "../lib/charts.js";
 import { word } from "../lib/store.js";
 import { kitty, kittyText } from "../lib/kitty.js";
+import { hasAmounts, isOverdrawn, kindWord, loadAccounts } from "../lib/accounts.js";
 
 // The share chart names this many members; the rest are summed as "N others".
 const TOP_MEMBERS = 8;
@@ -42,6 +43,13 @@ function moneyCards(k, s, kit) {
     ["Loan balance due", amount(k.activeLoanBalanceDueKES)],
     ["Money received", amount(k.totalCashAndMpesaInKES), figure(`M-Pesa ${kes(k.mpesaInKES)}`, `M-Pesa ${kesShort(k.mpesaInKES)}`)],
   ];
+}
+
+// One card per account: its balance today, its kind and when it last agreed with a statement.
+function accountCard(a) {
+  const closed = a.status === "ACTIVE" ? "" : ", closed", overdrawn = isOverdrawn(a) ? ", overdrawn" : "";
+  return html`<div class="kpi${overdrawn ? " bad" : ""}"><div class="k">${a.name}</div><div class="v">${amount(a.balanceKES)}</div>\
+<div class="s words">${kindWord(a.kind)}${closed}${overdrawn} \u00b7 ${a.reconciledOn ? `reconciled ${a.reconciledOn}` : "never reconciled"}</div></div>`;
 }
 
 function milestone(m) {
@@ -83,7 +91,19 @@ export default {
         <div class="card chart"><h3><i class="fa fa-money-bill-wave" aria-hidden="true"></i>Money in by channel</h3><div id="chart-channels"></div></div>
         <div class="card chart"><h3><i class="fa fa-chart-pie" aria-hidden="true"></i><span>Share of the capital by <span data-word="memberSingular">member</span></span></h3><div id="chart-shares"></div></div>
       </div>
-      <div class="card chart"><h3><i class="fa fa-coins" aria-hidden="true"></i>Where the group's money stands</h3><div id="chart-funds"></div></div>`;
+      <div class="card chart"><h3><i class="fa fa-coins" aria-hidden="true"></i>Where the group's money stands</h3><div id="chart-funds"></div></div>
+      <div class="card" id="dash-accounts-card" hidden><h3><i class="fa fa-building" aria-hidden="true"></i>Accounts</h3><div class="kpis" id="dash-accounts"></div></div>`;
+  },
+  // The accounts' balances, read for each showing; a later showing's answer wins.
+  async accounts(totals) {
+    const card = $("#dash-accounts-card"), asked = this.asked = (this.asked || 0) + 1;
+    if (!totals) { card.hidden = true; return; }
+    const answer = await loadAccounts();
+    if (asked !== this.asked) return;
+    card.hidden = !answer.ok || !hasAmounts(answer.data);
+    if (card.hidden) return;
+    setHtml($("#dash-accounts"), html`${answer.data.accounts.map(accountCard)}`);
+    fitFigures($("#dash-accounts"));
   },
   render(state) {
     const k = state.kpis, p = state.progress;
@@ -99,7 +119,8 @@ export default {
     bar.firstElementChild.style.width = Math.min(100, Math.max(0, p.backingPct)) + "%";
     setHtml($("#milestones"), html`${p.milestones.map(milestone)}`);
     for (const id of ["#chart-channels", "#chart-shares", "#chart-funds"]) $(id).closest(".card").hidden = !hasTotals(state);
-    if (!hasTotals(state)) return;
+    const accounts = this.accounts(hasTotals(state));
+    if (!hasTotals(state)) return accounts;
     setHtml($("#chart-channels"), donutChart([{ label: "M-Pesa", value: k.mpesaInKES }, { label: "Bank & cash", value: k.bankCashInKES }], "Received", kes(k.totalCashAndMpesaInKES), kesShort(k.totalCashAndMpesaInKES)));
     setHtml($("#chart-shares"), shareChart(state));
     setHtml($("#chart-funds"), barChart([
@@ -109,5 +130,6 @@ export default {
       { label: "Loan balance due", value: k.activeLoanBalanceDueKES, color: CHART_COLORS[4] },
       { label: "Distributable dividend", value: k.dividendDistributableKES, color: CHART_COLORS[3] },
     ]));
+    return accounts;
   },
 };

@@ -9,7 +9,7 @@ import { apiGet, apiPost, currentSessionToken } from "../lib/api.js";
 import { formMsg, fieldMsg, clearFieldMsgs, msgBox, onSubmit, submitBar, editBar } from "../lib/forms.js";
 import { confirmDialog } from "../lib/dialog.js";
 import { DataTable, searchField, stamp } from "../lib/table.js";
-import { ACTION_FLAGS, isOwnerRole, roleCard } from "../lib/staff-roles.js";
+import { ACTION_FLAGS, isOwnerRole, roleAllows, roleCard } from "../lib/staff-roles.js";
 import { can, useSession } from "/orvane-shell.js";
 
 const PIN_FORMAT = /^\d{4,8}$/;
@@ -227,7 +227,7 @@ export default {
 
     const role = this.role(f.roleId.value);
     const custom = f.useCustomPermissions.checked;
-    const actions = Object.fromEntries(ACTION_FLAGS.map(([flag]) => [flag, custom ? f[flag].checked : role.actions?.[flag] === true]));
+    const actions = Object.fromEntries(ACTION_FLAGS.map(([flag]) => [flag, custom ? f[flag].checked : roleAllows(role, flag)]));
     const previous = this.editing ? this.user(this.editing) : { active: true, createdAt: nowText() };
     const user = { ...previous, name, username, roleId: role.id, useCustomPermissions: custom, allowedViews: [...(role.allowedViews || [])], allowedSuiteTabs: [...(role.allowedSuiteTabs || [])], actions };
     if (pin) user.pin = pin;
@@ -263,7 +263,7 @@ export default {
     const form = $("#st-user-form"), f = form.elements, role = this.role(f.roleId.value);
     $("#st-u-flags").hidden = !f.useCustomPermissions.checked;
     $("#st-u-owner-hint").hidden = !isOwnerRole(role);
-    if (fromRole && role) for (const [flag] of ACTION_FLAGS) f[flag].checked = role.actions?.[flag] === true;
+    if (fromRole && role) for (const [flag] of ACTION_FLAGS) f[flag].checked = roleAllows(role, flag);
   },
 
   startEdit(id) {
