@@ -2,6 +2,8 @@
 // payment mode's receipts land in, the categories, recording and reversing expenses, other
 // income and transfers, and reconciling an account with its statement. Amounts are shown only
 // to a caller who may see the group's totals.
+#include <cmath>
+
 #include "api/endpoint_support.h"
 #include "api/row_fields.h"
 #include "api/uapi.h"
@@ -173,10 +175,13 @@ void TChamaApiThread::HandleMoneyReverse(const THttpRequest& request, THttpRespo
 void TChamaApiThread::HandleReconcile(const THttpRequest& request, THttpResponse& response) {
   auto body = RequireObject(request, response);
   if (!body) return;
+  // A missing balance is not a statement showing nothing: it would mark an account agreed.
+  const double statementKes = NumberMember(*body, "statementKES", std::nan(""));
+  if (std::isnan(statementKes)) return Refuse("Enter the balance the statement shows.", response);
   TReconciliation r;
   std::string msg;
   if (!db_.ReconcileAccount(IntMember(*body, "accountId"), TextMember(*body, "date"),
-                            NumberMember(*body, "statementKES"), request.staffName, r, msg))
+                            statementKes, request.staffName, r, msg))
     return Refuse(msg, response);
   TJsonWriter out;
   out.BeginObject()

@@ -19,6 +19,32 @@ source scripts/stages.sh
 stage "install check" scripts/bootstrap.sh
 stage "layer check" scripts/check_layers.sh
 stage "build" scripts/build.sh
+
+# The instrumented build of the sanitizer and fuzz stages starts now, in the background at the
+# lowest priority, so it uses the processor time that ctest and the browser tests leave idle
+# (they wait on sockets, child programs and the browser much of the time) without slowing them.
+# It is paused while the browser tests that time the page run.
+sanitized_build=""
+if [ "$quick" = 0 ]; then
+  mkdir -p build
+  setsid nice -n 19 scripts/build_sanitized.sh >build/sanitized-build.log 2>&1 &
+  sanitized_build=$!
+  trap '[ -z "$sanitized_build" ] || kill -TERM -- -"$sanitized_build" 2>/dev/null
+        resume_sanitized_build' EXIT
+fi
+pause_sanitized_build() { [ -z "$sanitized_build" ] || kill -STOP -- -"$sanitized_build" 2>/dev/null || true; }
+resume_sanitized_build() { [ -z "$sanitized_build" ] || kill -CONT -- -"$sanitized_build" 2>/dev/null || true; }
+# The background build's result: its log is shown when it failed.
+wait_for_sanitized_build() {
+  local rc=0
+  wait "$sanitized_build" || rc=$?
+  sanitized_build=""
+  if [ "$rc" != 0 ]; then
+    tail -n 60 build/sanitized-build.log
+    return "$rc"
+  fi
+}
+
 stage "ctest" scripts/run_ctest.sh build
 
 # Browser tests: the built program in a real (headless) Chromium, two test files at a time; then
@@ -33,7 +59,9 @@ browser_tests() {
   export TANDARO_DIST_DIR="$PWD/build/dist" TANDARO_ARTIFACT_DIR="$PWD/build/test-artifacts"
   local rc=0
   node --test --test-concurrency="$(nproc)" "${others[@]}" || rc=$?
+  pause_sanitized_build
   node --test "${timed_browser_tests[@]}" || rc=$?
+  resume_sanitized_build
   return "$rc"
 }
 if compgen -G "tests/ui/*.test.mjs" >/dev/null; then
@@ -44,7 +72,7 @@ if [ "$quick" = 0 ]; then
   # The unit and API tests again under AddressSanitizer and UndefinedBehaviorSanitizer, and each
   # fuzz target for a short, bounded time (scripts/run_fuzz.sh 600 for a long run). Both come
   # from one instrumented build in build-asan/.
-  stage "sanitizer and fuzz build" scripts/build_sanitized.sh
+  stage "sanitizer and fuzz build" wait_for_sanitized_build
   stage "sanitizer run" scripts/run_sanitizers.sh
   stage "fuzz run" scripts/run_fuzz.sh 20
 fi

@@ -179,8 +179,10 @@ bool HasFullAccess(const TOrderedJson& document, const TOrderedJson& user) {
 // The ledger screens behind the view presets of the built-in roles.
 const std::vector<std::pair<std::string_view, std::vector<std::string_view>>>& ViewPresets() {
   static const std::vector<std::pair<std::string_view, std::vector<std::string_view>>> presets = {
-      {"__preset_frontdesk__", {"dashboard", "members", "receipts", "mpesa", "merry", "meetings"}},
-      {"__preset_finance__", {"dashboard", "members", "loans", "receipts", "mpesa", "reports"}},
+      {"__preset_frontdesk__",
+       {"dashboard", "members", "receipts", "mpesa", "merry", "meetings", "money"}},
+      {"__preset_finance__",
+       {"dashboard", "members", "loans", "receipts", "mpesa", "money", "reports"}},
       {"0", {"dashboard"}},
   };
   return presets;

@@ -189,6 +189,10 @@ TEST_F(MoneyEndpoints, ReconcilingAnswersTheDifferenceAndTheEntriesToCheck) {
                 400,
                 "The date 2025-12-31 is before the account \"Equity Bank\" was opened on "
                 "2026-01-01.");
+  // A request without the statement's balance marks nothing agreed.
+  ExpectRefusal(ApiPost(ts_, "/api/reconcile", {{"accountId", bank_}, {"date", "2026-03-31"}}),
+                400, "Enter the balance the statement shows.");
+  EXPECT_EQ(Accounts()["accounts"][1]["reconciledOn"], "2026-02-01");
 }
 
 // With Staff Access on: a caller without the right to see totals reads the accounts and entries
