@@ -48,20 +48,24 @@ void FillBooks(TLedgerHost& ledger, tandaro::bench::RawSqlite& raw, int members,
   shape.members = members;
   shape.receipts = members;
   shape.loans = members / 10;
+  // The generator dates its meeting entries on a fixed day, which a member who joins on the
+  // run's day cannot have; the statement and the cash book read none of them.
+  shape.meetingEntries = 0;
   tandaro::bench::GenerateLedger(ledger.Db(), shape, dir);
   tandaro::bench::RawSqlite::Run(raw.Prep(
       "INSERT INTO money_accounts (name, kind, opening_kes, opening_date) VALUES ('Bench bank', "
       "'bank', 1000000, '2026-01-01');"));
   sqlite3_stmt* fill = raw.Prep(
-      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?1) "
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?1), cat(k, "
+      "direction, name) AS (SELECT ROW_NUMBER() OVER (PARTITION BY direction ORDER BY id) - 1, "
+      "direction, name FROM money_categories) "
       "INSERT INTO money_entries (kind, entry_date, account_id, to_account_id, category, "
       "amount_kes, made_by, created_at) SELECT CASE WHEN i % 10 = 0 THEN 'TRANSFER' WHEN i % 3 "
       "= 0 THEN 'INCOME' ELSE 'EXPENSE' END, date('2026-01-01', '+' || (i % 365) || ' days'), "
       "(SELECT MAX(id) FROM money_accounts), CASE WHEN i % 10 = 0 THEN 1 ELSE 0 END, CASE WHEN "
-      "i % 10 = 0 THEN '' WHEN i % 3 = 0 THEN (SELECT name FROM money_categories WHERE "
-      "direction = 'INCOME' ORDER BY id LIMIT 1 OFFSET i % 3) ELSE (SELECT name FROM "
-      "money_categories WHERE direction = 'EXPENSE' ORDER BY id LIMIT 1 OFFSET i % 8) END, "
-      "(i % 5000) + 0.25, 'Bench', '2026-01-01 08:00:00' FROM n;");
+      "i % 10 = 0 THEN '' WHEN i % 3 = 0 THEN (SELECT name FROM cat WHERE direction = 'INCOME' "
+      "AND k = i % 3) ELSE (SELECT name FROM cat WHERE direction = 'EXPENSE' AND k = i % 8) "
+      "END, (i % 5000) + 0.25, 'Bench', '2026-01-01 08:00:00' FROM n;");
   sqlite3_bind_int(fill, 1, entries);
   tandaro::bench::RawSqlite::Run(fill);
 }
