@@ -1,5 +1,6 @@
 #include "api/endpoint_support.h"
 
+#include <algorithm>
 
 namespace tandaro::api {
 
@@ -20,6 +21,20 @@ void SendOkWithId(const char* name, int64_t value, THttpResponse& response) {
   TJsonWriter out;
   out.BeginObject().Member("ok", true).Member(name, value).EndObject();
   SendJson(out.Take(), 200, response);
+}
+
+TListPage ReadListPage(const THttpRequest& request) {
+  constexpr int64_t kDefaultRows = 50;
+  constexpr int64_t kMaxRows = 500;
+  TListPage page;
+  page.offset = std::max<int64_t>(0, QueryInt(request.QueryValue("offset")));
+  const int64_t limit = QueryInt(request.QueryValue("limit"));
+  page.limit = limit < 1 ? kDefaultRows : std::min(limit, kMaxRows);
+  return page;
+}
+
+TPaidFrom ReadPaidFrom(const TJson& body) {
+  return {IntMember(body, "accountId"), TextMember(body, "paymentMode")};
 }
 
 }  // namespace tandaro::api

@@ -10,6 +10,8 @@
 #include "http/json_writer.h"
 #include "http/request_members.h"
 #include "http/senders.h"
+#include "ledger/list_filters.h"
+#include "ledger/money_records.h"
 
 namespace tandaro::api {
 
@@ -25,6 +27,14 @@ std::optional<TJson> RequireObject(const THttpRequest& request, THttpResponse& r
 
 // 400 with the store operation's message.
 void Refuse(const std::string& message, THttpResponse& response);
+
+// The page a list request asks for by "offset" and "limit": unreadable numbers give the first
+// page of 50, and no page is longer than 500 rows.
+TListPage ReadListPage(const THttpRequest& request);
+
+// The account money paid out leaves, from the body's "accountId" and "paymentMode" (both
+// optional: neither names the default cash account).
+TPaidFrom ReadPaidFrom(const TJson& body);
 
 // {"ok":true,"<name>":<value>}
 void SendOkWithId(const char* name, int64_t value, THttpResponse& response);

@@ -56,5 +56,8 @@ void TChamaApiThread::RegisterLedgerRoutes() {
       {"POST", "/api/transfer", bind(&TChamaApiThread::HandleTransfer)},
       {"POST", "/api/money-reverse", bind(&TChamaApiThread::HandleMoneyReverse)},
       {"POST", "/api/reconcile", bind(&TChamaApiThread::HandleReconcile)},
+      {"GET", "/api/list/cash-book", bind(&TChamaApiThread::HandleCashBook)},
+      {"GET", "/api/income-expenditure", bind(&TChamaApiThread::HandleIncomeExpenditure)},
+      {"GET", "/api/money-report", bind(&TChamaApiThread::HandleMoneyReport)},
   };
 }

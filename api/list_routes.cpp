@@ -15,19 +15,9 @@ using namespace tandaro::api;
 
 namespace {
 
-constexpr int64_t kDefaultRows = 50;
-constexpr int64_t kMaxRows = 500;
 // Far longer than any name, code or note anyone searches for, and short enough that the
 // escaped LIKE pattern stays well inside SQLite's pattern limit.
 constexpr size_t kMaxQueryValueBytes = 1000;
-
-TListPage ReadPage(const THttpRequest& request) {
-  TListPage page;
-  page.offset = std::max<int64_t>(0, QueryInt(request.QueryValue("offset")));
-  const int64_t limit = QueryInt(request.QueryValue("limit"));
-  page.limit = limit < 1 ? kDefaultRows : std::min(limit, kMaxRows);
-  return page;
-}
 
 // An id filter: none when the argument is absent or blank. Any other text that is no whole
 // number reads as 0, which names no row.
@@ -71,7 +61,7 @@ template <typename ReadFn, typename WriteRowFn>
 void AnswerList(const THttpRequest& request, THttpResponse& response, ReadFn read,
                 WriteRowFn writeRow) {
   if (RefuseUnreadable(request, response)) return;
-  const TListPage page = ReadPage(request);
+  const TListPage page = ReadListPage(request);
   int64_t total = 0;
   TRowCursor rows = read(page, total);
   TJsonWriter out;

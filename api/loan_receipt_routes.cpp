@@ -45,7 +45,8 @@ void TChamaApiThread::HandleLoan(const THttpRequest& request, THttpResponse& res
   if (!db_.IssueLoan(IntMember(*body, "memberId"), NumberMember(*body, "principalKES"),
                      NumberMember(*body, "ratePctPerMonth", 5), IntMember(*body, "monthsTerm", 3),
                      IntMember(*body, "guarantor1Id"), IntMember(*body, "guarantor2Id"),
-                     TextMember(*body, "purposeNote"), loan, msg, request.staffName))
+                     TextMember(*body, "purposeNote"), loan, msg, request.staffName,
+                     ReadPaidFrom(*body)))
     return Refuse(msg, response);
   SendLoanVoucher(loan, response);
 }

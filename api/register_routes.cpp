@@ -126,7 +126,7 @@ void TChamaApiThread::HandleMerryRound(const THttpRequest& request, THttpRespons
                        TextMember(b, "memberName", TextMember(b, "member_name")),
                        NumberMember(b, "potAmountKES", NumberMember(b, "pot_amount_kes")),
                        TextMember(b, "status"), TextMember(b, "notes", TextMember(b, "note")),
-                       newId, msg))
+                       newId, msg, ReadPaidFrom(b)))
     return Refuse(msg, response);
   SendOkWithId("id", newId, response);
 }
@@ -161,7 +161,7 @@ void TChamaApiThread::HandleMeetingFine(const THttpRequest& request, THttpRespon
   if (!db_.AddMeetingEntry(TextMember(b, "meetingDate", TextMember(b, "meeting_date")), memberId,
                            memberName, kind, amount, TextMember(b, "status"),
                            TextMember(b, "notes", TextMember(b, "note")), newId, msg,
-                           request.staffName))
+                           request.staffName, ReadPaidFrom(b)))
     return Refuse(msg, response);
   SendOkWithId("id", newId, response);
 }

@@ -124,6 +124,10 @@ class TChamaApiThread {
   void HandleTransfer(const THttpRequest& request, THttpResponse& response);
   void HandleMoneyReverse(const THttpRequest& request, THttpResponse& response);
   void HandleReconcile(const THttpRequest& request, THttpResponse& response);
+  // The group's money reports (money_report_routes.cpp).
+  void HandleCashBook(const THttpRequest& request, THttpResponse& response);
+  void HandleIncomeExpenditure(const THttpRequest& request, THttpResponse& response);
+  void HandleMoneyReport(const THttpRequest& request, THttpResponse& response);
   // Records an expense, income or transfer (kind as in money_records.h) from the request body.
   void RecordMoneyEntry(const char* kind, const THttpRequest& request, THttpResponse& response);
 

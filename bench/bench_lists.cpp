@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "api/uapi.h"
+#include "bench/lib/in_process.h"
 #include "bench/lib/ledger_generator.h"
 #include "bench/lib/raw_sqlite.h"
 #include "bench/lib/report.h"
@@ -103,24 +104,16 @@ int main(int argc, char** argv) {
   };
   size_t sink = 0;
   for (const Case& c : cases) {
-    THttpRequest request;
-    request.method = "GET";
-    request.path = c.path;
-    request.query = c.query;
     std::vector<double> ours, base;
     size_t bytes = 0;
     for (int r = 0; r < rounds; ++r) {
       base.push_back(RawFirstPage(raw, c.table, sink));
-      THttpResponse response;
-      const auto start = Clock::now();
-      server.HandleRequest(request, response);
-      ours.push_back(MsSince(start));
-      if (response.status != 200) {
-        std::fprintf(stderr, "bench_lists: %s answered %d: %s\n", c.name, response.status,
-                     response.body.c_str());
+      try {
+        ours.push_back(tandaro::bench::TimedGet(server, c.path, c.query, &bytes));
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_lists: %s: %s\n", c.name, e.what());
         return 1;
       }
-      bytes = response.body.size();
     }
     tandaro::bench::PrintRow({std::string("list ") + c.name + " (" + std::to_string(members) +
                                   " members) vs plain first page raw",

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <string_view>
 
 #include "ledger/records.h"
 
@@ -23,6 +24,12 @@ struct ReportContext {
   std::tm now{};       // the moment the report is produced
   std::string today;   // now as "yyyy-mm-dd"
 };
+
+// The opening of a report's paper; the report closes it with "</div>".
+extern const char* const kReportPaper;
+// Opens a report table with its head cells; closes its rows with the foot row ("" for none).
+void OpenTable(std::string& out, std::string_view headCells);
+void CloseTable(std::string& out, std::string_view footRow);
 
 void TreasurerReportBody(const ReportContext& ctx, std::string& out);
 void DividendReportBody(const ReportContext& ctx, std::string& out);

@@ -51,6 +51,12 @@ std::string TReceiptFormatter::CsvQuote(const std::string& value) {
   return out;
 }
 
+std::string TReceiptFormatter::CsvText(const std::string& value) {
+  const bool formula = !value.empty() && std::string_view("=+-@\t\r").find(value[0]) !=
+                                             std::string_view::npos;
+  return CsvQuote(formula ? "'" + value : value);
+}
+
 bool TReceiptFormatter::ExportReceiptsCsv(TChamaDB& db, const std::string& path) {
   using tandaro::documents::Fixed;
   tandaro::paths::CreateFolderChain(tandaro::paths::ParentFolder(path));

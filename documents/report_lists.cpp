@@ -12,26 +12,6 @@ namespace {
 
 std::string Esc(const std::string& text) { return TReceiptFormatter::HtmlEscape(text); }
 
-// Opens a list table inside its scroll wrapper, with its head cells; rows follow.
-void OpenTable(std::string& out, std::string_view headCells) {
-  out +=
-      "<div class=\"jr-table-wrap\" style=\"width:100%;overflow-x:auto\">"
-      "<table style=\"width:100%;border-collapse:collapse;border:1px solid #cbd5e1;"
-      "font-size:12px\"><thead><tr style=\"background:#1e3a8a;color:#ffffff\">";
-  out += headCells;
-  out += "</tr></thead><tbody>";
-}
-
-// Closes the rows, adds the foot row when there is one and closes the table.
-void CloseTable(std::string& out, std::string_view footRow) {
-  out += "</tbody>";
-  if (!footRow.empty()) {
-    out += "<tfoot>";
-    out += footRow;
-    out += "</tfoot>";
-  }
-  out += "</table></div>";
-}
 
 const char* const kDividendHead =
     "<th style=\"text-align:left;padding:9px 10px\">MEMBER NO</th>"

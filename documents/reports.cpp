@@ -11,10 +11,6 @@
 namespace tandaro::documents {
 namespace {
 
-const char* const kReportPaper =
-    "<div class=\"jr-paper\" style=\"background:#ffffff;color:#0f172a;padding:36px 42px;"
-    "border-radius:14px;border:1px solid #cbd5e1;max-width:940px;margin:0 auto;"
-    "font-family:'Inter',system-ui,sans-serif;box-sizing:border-box;overflow:hidden\">";
 
 const char* const kCard =
     "<div style=\"border:1px solid #cbd5e1;border-top:3px solid %s;border-radius:8px;"
@@ -28,6 +24,32 @@ const char* const kLedgerRow =
     "font-family:monospace;white-space:nowrap\">KES %s</td></tr>";
 
 }  // namespace
+
+const char* const kReportPaper =
+    "<div class=\"jr-paper\" style=\"background:#ffffff;color:#0f172a;padding:36px 42px;"
+    "border-radius:14px;border:1px solid #cbd5e1;max-width:940px;margin:0 auto;"
+    "font-family:'Inter',system-ui,sans-serif;box-sizing:border-box;overflow:hidden\">";
+
+// Opens a list table inside its scroll wrapper, with its head cells; rows follow.
+void OpenTable(std::string& out, std::string_view headCells) {
+  out +=
+      "<div class=\"jr-table-wrap\" style=\"width:100%;overflow-x:auto\">"
+      "<table style=\"width:100%;border-collapse:collapse;border:1px solid #cbd5e1;"
+      "font-size:12px\"><thead><tr style=\"background:#1e3a8a;color:#ffffff\">";
+  out += headCells;
+  out += "</tr></thead><tbody>";
+}
+
+// Closes the rows, adds the foot row when there is one and closes the table.
+void CloseTable(std::string& out, std::string_view footRow) {
+  out += "</tbody>";
+  if (!footRow.empty()) {
+    out += "<tfoot>";
+    out += footRow;
+    out += "</tfoot>";
+  }
+  out += "</table></div>";
+}
 
 void TreasurerReportBody(const ReportContext& ctx, std::string& body) {
   const TChamaSettings& s = ctx.settings;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ledger/money_records.h"
 #include "ledger/records.h"
 
 class TChamaDB;
@@ -75,6 +76,18 @@ class TReceiptFormatter {
   static std::string SignatureBlockHtml(const TChamaSettings& settings,
                                         const std::string& todayDate);
 
+  // ---- The group's money reports (money_reports.cpp) ----
+  // An account's cash book between the filter's days, every row: on A4 (the report fragment,
+  // with the balance brought forward and carried forward) and as CSV (Date, Details, InKES,
+  // OutKES, BalanceKES; the first row the balance brought forward). "" when the account is
+  // unknown.
+  static std::string CashBookHtml(TChamaDB& db, const TCashBookFilter& filter);
+  static std::string CashBookCsv(TChamaDB& db, const TCashBookFilter& filter);
+  // The year's income and expenditure statement: categories as rows, months and the year as
+  // columns, each side's totals and the surplus or deficit, on A4 and as CSV.
+  static std::string IncomeExpenditureHtml(TChamaDB& db, int year);
+  static std::string IncomeExpenditureCsv(TChamaDB& db, int year);
+
   // ---- Report files and the audit CSV ----
   // Writes the standalone report page for key to path, replacing the file whole. Returns true;
   // a folder or file that cannot be written, or a failing query, throws.
@@ -86,6 +99,9 @@ class TReceiptFormatter {
   static bool ExportReceiptsCsv(TChamaDB& db, const std::string& path);
   // A double-quoted CSV field with inner double quotes doubled.
   static std::string CsvQuote(const std::string& value);
+  // A CSV field as CsvQuote writes it, with a "'" put before text a spreadsheet would read as a
+  // formula (one starting with =, +, -, @, a tab or a carriage return).
+  static std::string CsvText(const std::string& value);
   // The five file names of the export set, in the order they are written.
   static const std::vector<std::string>& ExportFileNames();
   // Writes the export set into exportDir (created when missing), overwriting earlier files of

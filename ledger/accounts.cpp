@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/text_util.h"
+#include "ledger/account_movements.h"
 #include "ledger/amount_limit.h"
 #include "ledger/input_rules.h"
 #include "ledger/money_tolerance.h"
@@ -25,34 +26,14 @@ const char* const kStartingIncomeCategories[] = {"Bank interest", "Investment in
 // The account every ledger starts with.
 const char* const kCashBoxName = "Cash box";
 
-// The account receipts of an unmapped payment mode count in: the oldest cash account.
-#define FALLBACK_ACCOUNT \
-  "(SELECT MIN(id) FROM money_accounts WHERE kind = 'cash')"
-
-// The account a receipt `r` counts in.
-#define RECEIPT_ACCOUNT                                                                        \
-  "COALESCE((SELECT m.account_id FROM money_mode_accounts m WHERE m.payment_mode ="            \
-  " UPPER(TRIM(r.payment_mode))), " FALLBACK_ACCOUNT ")"
-
 // Each account's money in and out from its opening date to :asof. Entries are never dated
 // before their account's opening date; receipts dated earlier are in the opening balance.
 const char* const kBalances =
-    "SELECT a.*,"
-    " COALESCE((SELECT SUM(r.total_paid_kes) FROM member_receipts r WHERE " RECEIPT_ACCOUNT
-    " = a.id AND substr(r.created_at, 1, 10) BETWEEN a.opening_date AND :asof), 0) AS receipts_in,"
-    " COALESCE((SELECT SUM(e.amount_kes) FROM money_entries e WHERE e.kind = 'INCOME' AND"
-    " e.account_id = a.id AND e.entry_date <= :asof), 0) AS income_in,"
-    " COALESCE((SELECT SUM(e.amount_kes) FROM money_entries e WHERE e.kind = 'TRANSFER' AND"
-    " e.to_account_id = a.id AND e.entry_date <= :asof), 0) AS transfers_in,"
-    " COALESCE((SELECT SUM(e.amount_kes) FROM money_entries e WHERE e.kind = 'EXPENSE' AND"
-    " e.account_id = a.id AND e.entry_date <= :asof), 0) AS expenses_out,"
-    " COALESCE((SELECT SUM(e.amount_kes) FROM money_entries e WHERE e.kind = 'TRANSFER' AND"
-    " e.account_id = a.id AND e.entry_date <= :asof), 0) AS transfers_out,"
-    " COALESCE((SELECT MAX(c.statement_date) FROM money_reconciliations c WHERE c.account_id ="
-    " a.id AND c.agreed = 1 AND c.statement_date <= :asof), '') AS reconciled_on"
-    " FROM money_accounts a ORDER BY a.id;";
-#undef RECEIPT_ACCOUNT
-#undef FALLBACK_ACCOUNT
+    "SELECT a.*, COALESCE(SUM(mv.in_kes), 0) AS money_in, COALESCE(SUM(mv.out_kes), 0) AS"
+    " money_out, COALESCE((SELECT MAX(c.statement_date) FROM money_reconciliations c WHERE"
+    " c.account_id = a.id AND c.agreed = 1 AND c.statement_date <= :asof), '') AS reconciled_on"
+    " FROM money_accounts a LEFT JOIN (" ACCOUNT_MOVEMENTS ") mv ON mv.acct = a.id AND mv.d"
+    " BETWEEN a.opening_date AND :asof GROUP BY a.id ORDER BY a.id;";
 
 TMoneyAccount ReadAccount(const tandaro::sql::Statement& q) {
   TMoneyAccount a;
@@ -283,9 +264,8 @@ std::vector<TAccountBalance> TChamaDB::AccountBalances(const std::string& asOf,
       b.reconciled_on = q.Text("reconciled_on");
       // An account opened after the day held nothing yet.
       if (b.account.opening_date <= asOf) {
-        b.money_in_kes =
-            RoundToCents(q.Float("receipts_in") + q.Float("income_in") + q.Float("transfers_in"));
-        b.money_out_kes = RoundToCents(q.Float("expenses_out") + q.Float("transfers_out"));
+        b.money_in_kes = RoundToCents(q.Float("money_in"));
+        b.money_out_kes = RoundToCents(q.Float("money_out"));
         b.balance_kes = RoundToCents(b.account.opening_kes + b.money_in_kes - b.money_out_kes);
       }
       balances.push_back(b);

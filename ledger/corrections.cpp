@@ -10,6 +10,7 @@
 #include "ledger/meeting_entry_rules.h"
 #include "ledger/money_text.h"
 #include "ledger/money_tolerance.h"
+#include "ledger/payout_account.h"
 #include "ledger/udb.h"
 #include "ledger/write_op.h"
 #include "platform/clock.h"
@@ -296,7 +297,7 @@ bool TChamaDB::ReverseMeetingEntry(int64_t entryId, const std::string& reason,
     rowId = tandaro::ledger::WriteMeetingEntry(
         *this, {tandaro::clock::NowText("%Y-%m-%d"), e.Int("member_id"), e.Text("member_name"),
                 e.Text("entry_kind"), -e.Float("amount_kes"), e.Text("status"),
-                "Reversal of entry " + id + ": " + why, who});
+                "Reversal of entry " + id + ": " + why, who, tandaro::ledger::PaidFromOf(e)});
     RecordCorrection(*this, kMeetingKind, id, std::to_string(rowId), why, who, "");
     return true;
   });

@@ -13,6 +13,7 @@
 #include "ledger/made_by.h"
 #include "ledger/member_standing.h"
 #include "ledger/money_tolerance.h"
+#include "ledger/payout_account.h"
 #include "ledger/udb.h"
 #include "ledger/write_op.h"
 #include "platform/clock.h"
@@ -89,7 +90,7 @@ bool TChamaDB::LoadLoan(const std::string& loanNo, TLoanRecord& loan) {
 bool TChamaDB::IssueLoan(int64_t memberId, double principal, double ratePctPerMonth,
                          int64_t monthsTerm, int64_t guarantor1Id, int64_t guarantor2Id,
                          const std::string& purposeNote, TLoanRecord& loan, std::string& msg,
-                         const std::string& who) {
+                         const std::string& who, const TPaidFrom& paidFrom) {
   using namespace tandaro::ledger;
   msg.clear();
   loan = TLoanRecord{};
@@ -168,15 +169,18 @@ bool TChamaDB::IssueLoan(int64_t memberId, double principal, double ratePctPerMo
       msg = kBadPrincipalMessage;
       return false;
     }
+    const std::string issuedAt = tandaro::clock::NowText("%Y-%m-%d %H:%M");
+    std::optional<int64_t> account;
+    if (!ChoosePaidFrom(*this, paidFrom, issuedAt.substr(0, 10), account, msg)) return false;
     NextLoanNo(loanNo);
-    conn_.Prepare(
+    auto ins = conn_.Prepare(
              "INSERT INTO loans ( loan_no, member_id, borrower_shares_kes, principal_kes, "
              "rate_pct_per_month, months_term,  interest_kes, total_repayable_kes, "
              "amount_repaid_kes, balance_due_kes,  guarantor1_id, guarantor2_id, "
-             "combined_backing_kes, purpose_note, status, issued_at, made_by) VALUES ( :lno, :mid, "
-             ":bsh, :prn, :rat, :mth, :int, :tot, 0, :tot, :g1, :g2, :cbk, :pur, 'ACTIVE', :ts, "
-             ":by);")
-        .Bind(":lno", loanNo)
+             "combined_backing_kes, purpose_note, status, issued_at, made_by, account_id) VALUES ( "
+             ":lno, :mid, :bsh, :prn, :rat, :mth, :int, :tot, 0, :tot, :g1, :g2, :cbk, :pur, "
+             "'ACTIVE', :ts, :by, :acc);");
+    ins.Bind(":lno", loanNo)
         .Bind(":mid", memberId)
         .Bind(":bsh", request.borrowerShares)
         .Bind(":prn", principal)
@@ -188,9 +192,10 @@ bool TChamaDB::IssueLoan(int64_t memberId, double principal, double ratePctPerMo
         .Bind(":g2", g2 ? g2->id : 0)
         .Bind(":cbk", CombinedBacking(request))
         .Bind(":pur", Trim(purposeNote))
-        .Bind(":ts", tandaro::clock::NowText("%Y-%m-%d %H:%M"))
-        .Bind(":by", MadeBy(who))
-        .Execute();
+        .Bind(":ts", issuedAt)
+        .Bind(":by", MadeBy(who));
+    BindPaidFrom(ins, ":acc", account);
+    ins.Execute();
     WritePledges(*this, conn_.LastInsertRowId(), guarantors, pledges);
     conn_.Prepare("UPDATE members SET active_loan_bal_kes = :bal WHERE id = :mid;")
         .Bind(":bal", total)

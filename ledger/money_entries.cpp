@@ -5,6 +5,7 @@
 #include "ledger/input_rules.h"
 #include "ledger/made_by.h"
 #include "ledger/money_tolerance.h"
+#include "ledger/payout_account.h"
 #include "ledger/reference_lock.h"
 #include "ledger/udb.h"
 #include "ledger/write_op.h"
@@ -20,28 +21,6 @@ std::string KindWord(const std::string& kind) {
   if (kind == kExpenseKind) return "Expense";
   if (kind == kIncomeKind) return "Income";
   return "Transfer";
-}
-
-// Reads an account an entry moves money in or out of: known and open, and opened by `date`.
-bool ReadEntryAccount(TChamaDB& db, int64_t accountId, const std::string& date,
-                      std::string& msg) {
-  auto a = db.Prepare("SELECT name, status, opening_date FROM money_accounts WHERE id = :id;");
-  a.Bind(":id", accountId).Open();
-  if (a.Eof()) {
-    msg = "Please choose one of the group's accounts.";
-    return false;
-  }
-  const std::string name = a.Text("name");
-  if (a.Text("status") != "ACTIVE") {
-    msg = "The account \"" + name + "\" is closed.";
-    return false;
-  }
-  if (date < a.Text("opening_date")) {
-    msg = "The date " + date + " is before the account \"" + name + "\" was opened on " +
-          a.Text("opening_date") + ".";
-    return false;
-  }
-  return true;
 }
 
 // The category as the list spells it; false with the refusal when it is not on the list.
@@ -112,8 +91,8 @@ bool TChamaDB::RecordMoneyEntry(const TMoneyEntryInput& in, int64_t& id, std::st
   const std::string ref = UpperAscii(Trim(in.refCode));
   int64_t newId = 0;
   const bool recorded = tandaro::ledger::RunWrite(conn_, msg, [&] {
-    if (!ReadEntryAccount(*this, in.accountId, date, msg)) return false;
-    if (transfer && !ReadEntryAccount(*this, in.toAccountId, date, msg)) return false;
+    if (!tandaro::ledger::AccountOpenOn(*this, in.accountId, date, msg)) return false;
+    if (transfer && !tandaro::ledger::AccountOpenOn(*this, in.toAccountId, date, msg)) return false;
     std::string category;
     if (!transfer && !ReadCategory(*this, kind, in.category, category, msg)) return false;
     if (!ref.empty() && !tandaro::ledger::ReferenceFree(*this, ref, msg)) return false;

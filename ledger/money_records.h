@@ -23,7 +23,8 @@ inline constexpr const char* kAccountKinds[] = {"cash", "bank", "mobile_money", 
 
 // An account's figures on a day: its opening balance (once opened), the money that came in
 // (receipts whose payment mode maps to it, other income, transfers in) and went out (expenses,
-// transfers out) from its opening date to that day, and the balance they leave.
+// transfers out, loans issued, welfare payouts and merry-go-round turns paid) from its opening
+// date to that day, and the balance they leave.
 struct TAccountBalance {
   TMoneyAccount account;
   double money_in_kes = 0;
@@ -70,6 +71,39 @@ struct TMoneyEntryInput {
   std::string refCode;
   std::string notes;
   std::string who;
+};
+
+// The account a loan, a welfare payout or a merry-go-round turn is paid from, as the treasurer
+// chose it: an account's id; else a payment mode, whose account it is; else neither, and it is
+// paid from the default cash account.
+struct TPaidFrom {
+  int64_t accountId = 0;
+  std::string paymentMode;
+};
+
+// The cash book of one account between two days ("" for its opening date and for no end).
+struct TCashBookFilter {
+  int64_t accountId = 0;
+  std::string fromDate;
+  std::string toDate;
+};
+
+// One category's income or expenses in each month of a year (index 0 is January) and in all.
+struct TCategoryByMonth {
+  std::string category;
+  double months_kes[12] = {};
+  double total_kes = 0;
+};
+
+// The group's other income and its expenses over a year, by category and month: every
+// category on the lists in their order, then the month totals of each side. Member
+// contributions, loans and their interest are not in it; transfers are neither side.
+struct TIncomeExpenditure {
+  int year = 0;
+  std::vector<TCategoryByMonth> income;
+  std::vector<TCategoryByMonth> expenses;
+  TCategoryByMonth income_total;    // category "Total income"
+  TCategoryByMonth expense_total;   // category "Total expenditure"
 };
 
 // A payment mode and the account its receipts count in.

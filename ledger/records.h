@@ -27,6 +27,9 @@ struct TChamaSettings {
   std::string sign1_title;
   std::string sign2_title;
   std::string sign3_title;
+  // 1 when the share-out pool also takes the group's other income less its expenses; 0 (the
+  // default) leaves the pool to loan interest and fines.
+  double dividend_net_of_costs = 0;
 };
 
 struct TLoanRecord {

@@ -6,6 +6,7 @@
 #include "ledger/meeting_entry_rules.h"
 #include "ledger/member_standing.h"
 #include "ledger/money_tolerance.h"
+#include "ledger/payout_account.h"
 #include "ledger/udb.h"
 #include "ledger/write_op.h"
 #include "platform/clock.h"
@@ -45,6 +46,21 @@ bool IsCancelledTurn(TChamaDB& db, int64_t id) {
   return !q.Eof();
 }
 
+// The account a turn marked paid on its own is paid from: the one `from` names, checked on the
+// payout date given or else the turn's own; none when `from` names none.
+bool ChooseTurnAccount(TChamaDB& db, int64_t turnId, const std::string& payoutDate,
+                       const TPaidFrom& from, std::optional<int64_t>& account, std::string& msg) {
+  account.reset();
+  if (from.accountId == 0 && Trim(from.paymentMode).empty()) return true;
+  std::string date = Trim(payoutDate);
+  if (date.empty()) {
+    auto q = db.Prepare("SELECT payout_date FROM merry_go_round WHERE id = :id;");
+    q.Bind(":id", turnId).Open();
+    date = q.Eof() ? tandaro::clock::NowText("%Y-%m-%d") : q.Text("payout_date");
+  }
+  return tandaro::ledger::ChoosePaidFrom(db, from, date, account, msg);
+}
+
 // The entry kind as it is stored: trimmed, a fine for lateness when none is named.
 std::string StoredKind(const std::string& entryKind) {
   const std::string kind = Trim(entryKind);
@@ -67,18 +83,20 @@ bool RaisesFinesPaid(const std::string& kind, int64_t memberId, const std::strin
 }
 
 int64_t WriteMeetingEntry(TChamaDB& db, const MeetingEntry& e) {
-  db.Prepare(
+  auto ins = db.Prepare(
         "INSERT INTO meeting_fines ( meeting_date, member_id, member_name, entry_kind, "
-        "amount_kes, status, notes, made_by) VALUES ( :dt, :mid, :mn, :kd, :amt, :st, :nt, :by);")
-      .Bind(":dt", e.date)
+        "amount_kes, status, notes, made_by, account_id) VALUES ( :dt, :mid, :mn, :kd, :amt, :st, "
+        ":nt, :by, :acc);");
+  ins.Bind(":dt", e.date)
       .Bind(":mid", e.memberId)
       .Bind(":mn", e.memberName)
       .Bind(":kd", e.kind)
       .Bind(":amt", e.amount)
       .Bind(":st", e.status)
       .Bind(":nt", e.notes)
-      .Bind(":by", MadeBy(e.madeBy))
-      .Execute();
+      .Bind(":by", MadeBy(e.madeBy));
+  BindPaidFrom(ins, ":acc", e.accountId);
+  ins.Execute();
   auto rid = db.Prepare("SELECT last_insert_rowid() AS rid;");
   rid.Open();
   const int64_t id = rid.Int("rid");
@@ -101,7 +119,7 @@ bool TChamaDB::SaveMgrTurn(int64_t id, const std::string& cycleName, int64_t tur
                            const std::string& payoutDate, int64_t memberId,
                            const std::string& memberName, double potAmountKes,
                            const std::string& status, const std::string& notes, int64_t& newId,
-                           std::string& msg) {
+                           std::string& msg, const TPaidFrom& paidFrom) {
   newId = 0;
   msg.clear();
   const bool noPot = !tandaro::ledger::IsSomeAmount(potAmountKes);  // NaN counts as no pot
@@ -116,14 +134,16 @@ bool TChamaDB::SaveMgrTurn(int64_t id, const std::string& cycleName, int64_t tur
       return false;
     }
     if (id > 0 && noPot && !Trim(status).empty()) {
-      // Status-only update; an unknown id changes nothing and still succeeds.
-      conn_.Prepare(
-               "UPDATE merry_go_round SET status = :st,  payout_date = CASE WHEN :dt <> '' THEN "
-               ":dt ELSE payout_date END WHERE id = :rid;")
-          .Bind(":st", Trim(status))
-          .Bind(":dt", Trim(payoutDate))
-          .Bind(":rid", id)
-          .Execute();
+      // Status-only update; an unknown id changes nothing and still succeeds. The account is
+      // changed only when one is named.
+      std::optional<int64_t> account;
+      if (!ChooseTurnAccount(*this, id, payoutDate, paidFrom, account, msg)) return false;
+      auto upd = conn_.Prepare(
+          "UPDATE merry_go_round SET status = :st,  payout_date = CASE WHEN :dt <> '' THEN "
+          ":dt ELSE payout_date END, account_id = COALESCE(:acc, account_id) WHERE id = :rid;");
+      upd.Bind(":st", Trim(status)).Bind(":dt", Trim(payoutDate)).Bind(":rid", id);
+      tandaro::ledger::BindPaidFrom(upd, ":acc", account);
+      upd.Execute();
       rowId = id;
       return true;
     }
@@ -159,6 +179,8 @@ bool TChamaDB::SaveMgrTurn(int64_t id, const std::string& cycleName, int64_t tur
     }
     std::string date = Trim(payoutDate);
     if (date.empty()) date = tandaro::clock::NowText("%Y-%m-%d");
+    std::optional<int64_t> account;
+    if (!tandaro::ledger::ChoosePaidFrom(*this, paidFrom, date, account, msg)) return false;
     const std::string trimmedStatus = Trim(status);
     const std::string st = (EqualsIgnoreCaseAscii(trimmedStatus, "Paid Out") ||
                             UpperAscii(trimmedStatus).find("PAID") != std::string::npos)
@@ -166,11 +188,11 @@ bool TChamaDB::SaveMgrTurn(int64_t id, const std::string& cycleName, int64_t tur
                                : "Scheduled";
     auto w = conn_.Prepare(
         id < 1 ? "INSERT INTO merry_go_round ( cycle_name, turn_no, payout_date, member_id, "
-                 "member_name, pot_amount_kes, status, notes) VALUES ( :cy, :tn, :dt, :mid, :mn, "
-                 ":amt, :st, :nt);"
+                 "member_name, pot_amount_kes, status, notes, account_id) VALUES ( :cy, :tn, :dt, "
+                 ":mid, :mn, :amt, :st, :nt, :acc);"
                : "UPDATE merry_go_round SET cycle_name=:cy, turn_no=:tn, payout_date=:dt,  "
-                 "member_id=:mid, member_name=:mn, pot_amount_kes=:amt, status=:st, notes=:nt "
-                 "WHERE id=:rid;");
+                 "member_id=:mid, member_name=:mn, pot_amount_kes=:amt, status=:st, notes=:nt, "
+                 "account_id=COALESCE(:acc, account_id) WHERE id=:rid;");
     w.Bind(":cy", cycle)
         .Bind(":tn", turn)
         .Bind(":dt", date)
@@ -179,6 +201,7 @@ bool TChamaDB::SaveMgrTurn(int64_t id, const std::string& cycleName, int64_t tur
         .Bind(":amt", potAmountKes)
         .Bind(":st", st)
         .Bind(":nt", Trim(notes));
+    tandaro::ledger::BindPaidFrom(w, ":acc", account);
     if (id >= 1) w.Bind(":rid", id);
     w.Execute();
     rowId = id < 1 ? conn_.LastInsertRowId() : id;
@@ -192,7 +215,7 @@ bool TChamaDB::AddMeetingEntry(const std::string& meetingDate, int64_t memberId,
                                const std::string& memberName, const std::string& entryKind,
                                double amountKes, const std::string& status,
                                const std::string& notes, int64_t& newId, std::string& msg,
-                               const std::string& who) {
+                               const std::string& who, const TPaidFrom& paidFrom) {
   newId = 0;
   msg.clear();
   // A paid fine adds to the member's running total, so an absurd amount is refused too.
@@ -222,8 +245,10 @@ bool TChamaDB::AddMeetingEntry(const std::string& meetingDate, int64_t memberId,
       if (!q.Eof()) joinedOn = q.Text("joined_at");
     }
     if (!tandaro::ledger::ReadPaymentDate(meetingDate, joinedOn, date, msg)) return false;
+    std::optional<int64_t> account;
+    if (!tandaro::ledger::ChoosePaidFrom(*this, paidFrom, date, account, msg)) return false;
     rowId = tandaro::ledger::WriteMeetingEntry(
-        *this, {date, memberId, name, kind, amountKes, st, Trim(notes), who});
+        *this, {date, memberId, name, kind, amountKes, st, Trim(notes), who, account});
     return true;
   });
   if (added) newId = rowId;

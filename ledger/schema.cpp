@@ -72,6 +72,14 @@ const AddedColumn kAddedColumns[] = {
     {"member_receipts", "made_by", "made_by TEXT NOT NULL DEFAULT ''"},
     {"loans", "made_by", "made_by TEXT NOT NULL DEFAULT ''"},
     {"meeting_fines", "made_by", "made_by TEXT NOT NULL DEFAULT ''"},
+    // The account a loan, welfare payout or merry-go-round turn was paid from; NULL for the
+    // default cash account, as every payout written before accounts were kept.
+    {"loans", "account_id", "account_id INTEGER REFERENCES money_accounts(id)"},
+    {"meeting_fines", "account_id", "account_id INTEGER REFERENCES money_accounts(id)"},
+    {"merry_go_round", "account_id", "account_id INTEGER REFERENCES money_accounts(id)"},
+    // Whether the share-out pool is net of the group's other income and expenses; off for a
+    // file from before the setting, as for a new one.
+    {"chama_settings", "dividend_net_of_costs", "dividend_net_of_costs REAL NOT NULL DEFAULT 0"},
 };
 
 const char* const kPragmas =

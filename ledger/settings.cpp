@@ -90,6 +90,7 @@ const SettingField kFields[] = {
     Text("sign1Title", "sign1_title", &S::sign1_title),
     Text("sign2Title", "sign2_title", &S::sign2_title),
     Text("sign3Title", "sign3_title", &S::sign3_title),
+    Number("dividendNetOfCosts", "dividend_net_of_costs", &S::dividend_net_of_costs, 0, 1),
 };
 
 // The upsert of the one settings row, written once from the table; each value binds as

@@ -2,14 +2,15 @@
 #include <algorithm>
 #include <string>
 
+#include "ledger/meeting_entry_rules.h"
 #include "ledger/udb.h"
 
 namespace {
 
 // Welfare paid out at meetings: the entries whose kind names a welfare payout.
 const char* const kWelfarePaidOut =
-    "(SELECT COALESCE(SUM(CASE WHEN UPPER(entry_kind) LIKE '%WELFARE%' OR UPPER(entry_kind) LIKE "
-    "'%PAYOUT%' THEN amount_kes ELSE 0 END), 0) FROM meeting_fines)";
+    "(SELECT COALESCE(SUM(CASE WHEN " IS_WELFARE_PAYOUT_SQL("entry_kind")
+    " THEN amount_kes ELSE 0 END), 0) FROM meeting_fines)";
 
 // The kitty from the members' welfare paid in and the payouts: signed, and as shown (not below 0).
 void SetWelfare(TChamaSummary& s, double paidIn, double paidOut) {
@@ -17,10 +18,21 @@ void SetWelfare(TChamaSummary& s, double paidIn, double paidOut) {
   s.totalWelfareKES = s.welfareBalanceKES < 0 ? 0 : s.welfareBalanceKES;
 }
 
-// The AGM share-out pool: loan interest and fines, less the reserve the group retains and less
-// what an overdrawn welfare kitty has paid out already (never below 0).
-void SetDividendPool(TChamaSummary& s, const TChamaSettings& settings) {
+// The group's other income less its expenses, all of them so far.
+double NetOfCosts(TChamaDB& db) {
+  return db
+      .OpenQuery(
+          "SELECT COALESCE(SUM(CASE kind WHEN 'INCOME' THEN amount_kes WHEN 'EXPENSE' THEN "
+          "-amount_kes ELSE 0 END), 0) AS net FROM money_entries;")
+      .Float("net");
+}
+
+// The AGM share-out pool: loan interest and fines (and, where the group turns it on, its other
+// income less its expenses), less the reserve the group retains and less what an overdrawn
+// welfare kitty has paid out already (never below 0).
+void SetDividendPool(TChamaDB& db, TChamaSummary& s, const TChamaSettings& settings) {
   s.dividendPoolGrossKES = s.totalLoanInterestEarnedKES + s.totalFinesKES;
+  if (settings.dividend_net_of_costs > 0) s.dividendPoolGrossKES += NetOfCosts(db);
   const double afterReserve =
       (100.0 - settings.reserve_retain_pct) / 100.0 * s.dividendPoolGrossKES;
   s.dividendDistributableKES = std::max(0.0, afterReserve - s.WelfareOverdraftKES());
@@ -69,7 +81,7 @@ void TChamaDB::GetSummary(TChamaSummary& s) {
     s.mpesaInKES = q.Float("mp");
     s.bankCashInKES = q.Float("bk");
   }
-  SetDividendPool(s, settings);
+  SetDividendPool(*this, s, settings);
   {
     auto q = OpenQuery("SELECT COUNT(*) AS cnt FROM mpesa_unmatched WHERE status = 'OPEN';");
     s.unmatchedMpesaCount = q.Int("cnt");
@@ -88,5 +100,5 @@ void TChamaDB::GetShareOutTotals(TChamaSummary& s) {
   SetWelfare(s, q.Float("wf"), q.Float("wf_out"));
   s.totalFinesKES = q.Float("fn");
   s.totalLoanInterestEarnedKES = q.Float("int_in");
-  SetDividendPool(s, settings);
+  SetDividendPool(*this, s, settings);
 }

@@ -96,12 +96,15 @@ class TChamaDB {
 
   // The operations that record money (loans, receipts, meeting entries, assigning a parked
   // payment, a statement import) keep `who` made the record: the signed-in staff member's name,
-  // or "" for the treasurer (stored as "Treasurer").
+  // or "" for the treasurer (stored as "Treasurer"). Those that pay money out (issuing a loan, a
+  // welfare payout, a merry-go-round turn) take `paidFrom`, the account it leaves: refused with
+  // a message, nothing stored, when that account is unknown, closed or opened after the day.
 
   // ---- Loans ----
   bool IssueLoan(int64_t memberId, double principal, double ratePctPerMonth, int64_t monthsTerm,
                  int64_t guarantor1Id, int64_t guarantor2Id, const std::string& purposeNote,
-                 TLoanRecord& loan, std::string& msg, const std::string& who = "");
+                 TLoanRecord& loan, std::string& msg, const std::string& who = "",
+                 const TPaidFrom& paidFrom = {});
   void NextLoanNo(std::string& loanNo);
   // What each member has pledged as guarantor and not yet had released (guarantees.h): the
   // pledges on active loans, each in the proportion of its loan still due.
@@ -154,11 +157,12 @@ class TChamaDB {
   bool SaveMgrTurn(int64_t id, const std::string& cycleName, int64_t turnNo,
                    const std::string& payoutDate, int64_t memberId, const std::string& memberName,
                    double potAmountKes, const std::string& status, const std::string& notes,
-                   int64_t& newId, std::string& msg);
+                   int64_t& newId, std::string& msg, const TPaidFrom& paidFrom = {});
   bool AddMeetingEntry(const std::string& meetingDate, int64_t memberId,
                        const std::string& memberName, const std::string& entryKind,
                        double amountKes, const std::string& status, const std::string& notes,
-                       int64_t& newId, std::string& msg, const std::string& who = "");
+                       int64_t& newId, std::string& msg, const std::string& who = "",
+                       const TPaidFrom& paidFrom = {});
   // The id of the latest standing entry typed in the last ten minutes for the same member (or
   // typed name), kind and amount, or 0: recording it again is most often the same fine twice.
   int64_t RecentSameMeetingEntry(int64_t memberId, const std::string& memberName,
@@ -305,6 +309,17 @@ class TChamaDB {
   // reversal_of: ids as text, "" for none).
   TRowCursor ListMoneyEntries(const TMoneyEntryFilter& filter, const TListPage& page,
                               int64_t& total);
+
+  // ---- The group's money reports (money_reports.cpp) ----
+  // A page of one account's cash book: every movement in or out of it between the filter's days
+  // (from its opening date at the earliest), oldest first, with the columns entry_date, kind,
+  // record_id, details, money_in, money_out and balance (the running balance after the row).
+  // `broughtForward` is the balance before the page's first row: the opening balance with every
+  // earlier movement. Nothing (total 0) when the account is unknown.
+  std::optional<TRowCursor> ListCashBook(const TCashBookFilter& filter, const TListPage& page,
+                                         int64_t& total, double& broughtForward);
+  // The year's income and expenditure statement.
+  TIncomeExpenditure IncomeExpenditure(int year);
 
  private:
   // The members whose phone fits one shown with hidden digits; the members whose names agree

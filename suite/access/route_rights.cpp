@@ -56,6 +56,10 @@ constexpr std::array kRules = {
     // Sets a statement's balance against the books' and answers both: the totals right, as the
     // accountant who reconciles has it. It changes no figure of the books.
     TRouteRule{"POST", "/api/reconcile", kTotals, false},
+    // The group's money reports: nothing in them but amounts.
+    TRouteRule{"GET", "/api/list/cash-book", kTotals, false},
+    TRouteRule{"GET", "/api/income-expenditure", kTotals, false},
+    TRouteRule{"GET", "/api/money-report", kTotals, false},
     // The framework.
     TRouteRule{"GET", "/api/orvane/rbac/config", kNothing, false},
     TRouteRule{"GET", "/api/orvane/info", kNothing, false},

@@ -239,7 +239,9 @@ std::vector<Endpoint> Endpoints() {
         Number("defaultMonthlyRatePct", "defaultMonthlyRatePct", std::nullopt,
                [](double v) { return v < 0 ? 0 : v; }),
         Number("reserveRetainPct", "reserveRetainPct", std::nullopt,
-               [](double v) { return v < 0 ? 0 : std::min(v, 90.0); })}});
+               [](double v) { return v < 0 ? 0 : std::min(v, 90.0); }),
+        Number("dividendNetOfCosts", "dividendNetOfCosts", std::nullopt,
+               [](double v) { return v < 0 ? 0 : std::min(v, 1.0); })}});
 
   list.push_back(
       {"/api/preset",

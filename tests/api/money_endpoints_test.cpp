@@ -1,6 +1,6 @@
 // The group's accounts, expenses, other income and transfers over HTTP: the main flow from
 // opening an account to a reversal, the refusals, and what a caller without the right to see
-// the group's totals is shown.
+// the group's totals is shown; payouts from a chosen account and the money reports.
 #include <gtest/gtest.h>
 
 #include "platform/clock.h"
@@ -249,6 +249,117 @@ TEST_F(MoneyAccess, AmountsOnlyForTotalsAndMoneyOutByItsFlag) {
   const OJson rows = ApiGet(ts_, "/api/list/money-entries").json["rows"];
   EXPECT_EQ(rows[0]["madeBy"], "Njeri");
   EXPECT_EQ(rows[1]["madeBy"], "Mary");
+}
+
+// Payouts from a chosen account and the money reports: a loan and a welfare payout leave their
+// accounts, the cash book pages with its running balance, the income and expenditure statement,
+// both printed and as CSV, and the refusals.
+class MoneyReportEndpoints : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    member_ = AddMember(ts_, "CHM001", "Wanjiku Kamau", 20000);
+    const ApiAnswer a = ApiPost(ts_, "/api/account",
+                                {{"name", "Equity Bank"}, {"kind", "bank"},
+                                 {"openingKES", 10000}, {"openingDate", "2026-01-01"}});
+    ASSERT_EQ(a.status, 200) << a.raw;
+    bank_ = a.json["id"];
+    ASSERT_EQ(ApiPost(ts_, "/api/account-map", {{"paymentMode", "Bank Deposit"},
+                                                {"accountId", bank_}})
+                  .status,
+              200);
+  }
+  std::string Year() { return tandaro::clock::NowText("%Y"); }
+  TestServer ts_;
+  int64_t member_ = 0, bank_ = 0;
+};
+
+TEST_F(MoneyReportEndpoints, PayoutsLeaveTheirAccountAndTheBooksShowIt) {
+  ASSERT_EQ(ApiPost(ts_, "/api/loan", {{"memberId", member_}, {"principalKES", 3000},
+                                       {"accountId", bank_}})
+                .status,
+            200);
+  ASSERT_EQ(ApiPost(ts_, "/api/meeting-fine",
+                    {{"memberId", member_}, {"entryKind", "Welfare Payout"}, {"amountKES", 500},
+                     {"paymentMode", "bank deposit"}})
+                .status,
+            200);
+  ASSERT_EQ(ApiPost(ts_, "/api/money-category", {{"direction", "expense"}, {"name", "=cmd"}})
+                .status,
+            200);
+  ASSERT_EQ(ApiPost(ts_, "/api/expense",
+                    {{"accountId", bank_}, {"category", "=cmd"}, {"amountKES", 250.5}})
+                .status,
+            200);
+  ASSERT_EQ(ApiPost(ts_, "/api/income",
+                    {{"accountId", bank_}, {"category", "Bank interest"}, {"amountKES", 80}})
+                .status,
+            200);
+  EXPECT_EQ(ApiGet(ts_, "/api/accounts").json["accounts"][1]["balanceKES"], 6329.5);
+
+  const std::string book = "/api/list/cash-book?accountId=" + std::to_string(bank_);
+  // The payout is dated by its meeting day alone, so it comes first in the day's rows.
+  const ApiAnswer first = ApiGet(ts_, book + "&limit=2");
+  ASSERT_EQ(first.status, 200) << first.raw;
+  EXPECT_EQ(first.json["total"], 4);
+  EXPECT_EQ(first.json["broughtForwardKES"], 10000);
+  ASSERT_EQ(first.json["rows"].size(), 2u);
+  const OJson payout = first.json["rows"][0];
+  EXPECT_EQ(payout["kind"], "WELFARE_PAYOUT");
+  EXPECT_EQ(payout["moneyOutKES"], 500);
+  EXPECT_EQ(payout["balanceKES"], 9500);
+  EXPECT_EQ(first.json["rows"][1]["kind"], "LOAN");
+  EXPECT_EQ(first.json["rows"][1]["balanceKES"], 6500);
+  const ApiAnswer second = ApiGet(ts_, book + "&offset=2&limit=2");
+  EXPECT_EQ(second.json["broughtForwardKES"], 6500);
+  ASSERT_EQ(second.json["rows"].size(), 2u);
+  EXPECT_EQ(second.json["rows"][1]["balanceKES"], 6329.5);
+
+  const ApiAnswer ie = ApiGet(ts_, "/api/income-expenditure?year=" + Year());
+  ASSERT_EQ(ie.status, 200) << ie.raw;
+  const int month = std::stoi(tandaro::clock::NowText("%m")) - 1;
+  EXPECT_EQ(ie.json["incomeTotal"]["monthsKES"][month], 80);
+  EXPECT_EQ(ie.json["expenseTotal"]["totalKES"], 250.5);
+  EXPECT_EQ(ie.json["expenses"].back()["category"], "=cmd");
+
+  const ApiAnswer printed = ApiGet(ts_, "/api/money-report?report=cash-book&accountId=" +
+                                            std::to_string(bank_));
+  ASSERT_EQ(printed.status, 200) << printed.raw;
+  const std::string html = printed.json["html"];
+  EXPECT_NE(html.find("Cash Book: Equity Bank"), std::string::npos);
+  EXPECT_NE(html.find("6,329.50"), std::string::npos);
+  const ApiAnswer csv =
+      ApiGet(ts_, "/api/money-report?report=income-expenditure&format=csv&year=" + Year());
+  ASSERT_EQ(csv.status, 200) << csv.raw;
+  EXPECT_EQ(csv.json["fileName"], "income_expenditure_" + Year() + ".csv");
+  const std::string text = csv.json["csv"];
+  // A category typed as a formula is text to a spreadsheet.
+  EXPECT_NE(text.find("\"Expenditure\",\"'=cmd\","), std::string::npos) << text;
+  EXPECT_EQ(text.find(",\"=cmd\""), std::string::npos);
+}
+
+TEST_F(MoneyReportEndpoints, RefusesWhatItCannotRead) {
+  struct Case {
+    std::string path, error;
+  };
+  const std::string bank = std::to_string(bank_);
+  const Case cases[] = {
+      {"/api/list/cash-book", "Please choose one of the group's accounts."},
+      {"/api/list/cash-book?accountId=99", "Please choose one of the group's accounts."},
+      {"/api/list/cash-book?accountId=" + bank + "&from=2026-13-01",
+       "Please enter dates as YYYY-MM-DD."},
+      {"/api/income-expenditure?year=26", "Please enter the year as YYYY."},
+      {"/api/money-report?report=cash-book&accountId=99",
+       "Please choose one of the group's accounts."},
+      {"/api/money-report?report=ledger", "Please choose the cash-book or income-expenditure "
+                                          "report."},
+      {"/api/money-report?report=cash-book&format=pdf", "Please choose the html or csv format."},
+  };
+  for (const Case& c : cases) ExpectRefusal(ApiGet(ts_, c.path), 400, c.error);
+  // A payout from an account that is not there is refused and stores nothing.
+  ExpectRefusal(ApiPost(ts_, "/api/loan", {{"memberId", member_}, {"principalKES", 1000},
+                                           {"accountId", 99}}),
+                400, "Please choose one of the group's accounts.");
+  EXPECT_EQ(ApiGet(ts_, "/api/list/loans").json["total"], 0);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ const Names kSettingsKeys = {
     "groupName", "groupType", "motto", "addressLine", "phoneEmail", "paybillAccountInfo",
     "maxLoanMultiplier", "defaultMonthlyRatePct", "reserveRetainPct", "receiptFooter",
     "logoDataURI", "brandColor", "memberSingular", "memberPlural", "sharesLabel", "welfareLabel",
-    "fineLabel", "sign1Title", "sign2Title", "sign3Title"};
+    "fineLabel", "sign1Title", "sign2Title", "sign3Title", "dividendNetOfCosts"};
 const Names kKpiKeys = {"totalSharesKES", "totalWelfareKES", "welfareBalanceKES", "totalFinesKES",
                         "totalLoanInterestEarnedKES", "dividendPoolGrossKES",
                         "dividendDistributableKES", "activeLoanPrincipalOutKES",

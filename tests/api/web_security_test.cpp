@@ -201,6 +201,10 @@ TEST_F(RoleRules, EveryRouteAgainstEveryRole) {
       {"POST", "/api/transfer", Need::kMoneyOut},
       {"POST", "/api/money-reverse", Need::kEdit},
       {"POST", "/api/reconcile", Need::kTotals},
+      // The group's money reports.
+      {"GET", "/api/list/cash-book", Need::kTotals},
+      {"GET", "/api/income-expenditure", Need::kTotals},
+      {"GET", "/api/money-report", Need::kTotals},
       {"GET", "/api/orvane/info", Need::kNothing},
       {"GET", "/api/orvane/hardware/scan", Need::kNothing},
       {"GET", "/api/orvane/sync/export", Need::kExport},

@@ -1,11 +1,12 @@
-// Crash consistency of the built program. A copy is started headless, members and loans are set
-// up over the API, and a client posts receipts (contributions, welfare and fines, partial loan
-// repayments, repayments that clear a loan), meeting fines, and reversals of earlier receipts
-// and fines as fast as the server answers, until the program is killed with SIGKILL at a random
+// Crash consistency of the built program. A copy is started headless, members, loans and a bank
+// account are set up over the API, and a client posts receipts (contributions, welfare and fines,
+// partial loan repayments, repayments that clear a loan), meeting fines, expenses, transfers
+// between the accounts, and reversals of earlier receipts and fines as fast as the server answers, until the program is killed with SIGKILL at a random
 // moment. The program is restarted on the same folder and the books are checked: the database
 // passes integrity_check, every receipt, fine and reversal that was answered 200 is there as
 // posted, nothing is half-applied (member totals, loan repayments, balances and statuses all
-// agree with the receipts, each reversal with its correction record), and receipt numbers run
+// agree with the receipts, each reversal with its correction record; every account's balance is
+// its opening balance with the money its rows moved in and out), and receipt numbers run
 // without gaps. Rounds continue on the same books.
 //
 // The normal run makes 20 kills (at least 10, stopping early after about 45 s on a slow
@@ -57,6 +58,13 @@ struct PostedFine {
   int64_t reversalOf = 0;
   bool reversed = false;
 };
+// An expense or a transfer (to toAccountId) out of accountId.
+struct PostedEntry {
+  int64_t id = 0;
+  std::string kind;
+  int64_t accountId = 0, toAccountId = 0;
+  double amount = 0;
+};
 struct Member {
   int64_t id = 0;
   double openingShares = 0, openingWelfare = 0;
@@ -66,7 +74,13 @@ struct Books {
   std::vector<std::string> loansIssued;
   std::vector<PostedReceipt> receipts;
   std::vector<PostedFine> fines;
+  std::vector<PostedEntry> entries;
 };
+
+constexpr int64_t kCashBox = 1;
+// The second account, opened at the start; M-Pesa receipts land in it.
+constexpr int64_t kBank = 2;
+const char* const kMpesaMode = "M-Pesa Paybill";
 
 double Num(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
 int64_t Int(const std::string& text) { return std::strtoll(text.c_str(), nullptr, 10); }
@@ -202,6 +216,49 @@ void CheckBooks(const std::string& dbPath, const Books& books, const std::string
                 kTolerance)
         << "active loan balance of member " << id;
   }
+
+  // Every expense and transfer answered 200 is there, as posted.
+  for (const PostedEntry& p : books.entries) {
+    const auto row = db.Rows("SELECT kind, account_id, to_account_id, amount_kes FROM "
+                             "money_entries WHERE id = " + std::to_string(p.id) + ";");
+    ASSERT_EQ(row.size(), 1u) << "answered " << p.kind << " " << p.id << " is missing";
+    EXPECT_EQ(row[0][0], p.kind);
+    EXPECT_EQ(Int(row[0][1]), p.accountId);
+    EXPECT_EQ(Int(row[0][2]), p.toAccountId);
+    EXPECT_NEAR(Num(row[0][3]), p.amount, kTolerance);
+  }
+}
+
+// Each account's balance as the restarted program answers it equals its opening balance with
+// what its rows moved: receipts by payment mode, expenses and transfers, loans issued from the
+// cash box (none names an account here) and welfare paid out of it.
+void CheckAccountBalances(const HeadlessProgram& program, const std::string& dbPath) {
+  const DatabaseReader db(dbPath);
+  auto sum = [&](const std::string& sql) { return Num(db.Rows(sql).at(0).at(0)); };
+  std::map<int64_t, double> expected;
+  for (auto& a : db.Rows("SELECT id, opening_kes FROM money_accounts;"))
+    expected[Int(a[0])] = Num(a[1]);
+  const std::string mpesa = std::string("UPPER(payment_mode) = UPPER('") + kMpesaMode + "')";
+  expected[kBank] += sum("SELECT COALESCE(SUM(total_paid_kes), 0) FROM member_receipts WHERE " +
+                         mpesa + ";");
+  expected[kCashBox] += sum("SELECT COALESCE(SUM(total_paid_kes), 0) FROM member_receipts WHERE "
+                            "NOT " + mpesa + ";");
+  for (auto& e : db.Rows("SELECT kind, account_id, to_account_id, amount_kes FROM money_entries;")) {
+    expected[Int(e[1])] -= Num(e[3]);
+    if (e[0] == "TRANSFER") expected[Int(e[2])] += Num(e[3]);
+  }
+  expected[kCashBox] -= sum("SELECT COALESCE(SUM(principal_kes), 0) FROM loans WHERE status <> "
+                            "'CANCELLED';");
+  expected[kCashBox] -= sum("SELECT COALESCE(SUM(amount_kes), 0) FROM meeting_fines WHERE "
+                            "UPPER(entry_kind) LIKE '%WELFARE%';");
+  HttpAnswer a = HttpGet(program.Url("/api/accounts"));
+  ASSERT_EQ(a.status, 200);
+  const Json accounts = Json::parse(a.body).at("accounts");
+  ASSERT_EQ(accounts.size(), expected.size());
+  for (const Json& account : accounts)
+    EXPECT_NEAR(account.at("balanceKES").get<double>(),
+                expected[account.at("id").get<int64_t>()], 0.005)
+        << "balance of account " << account.at("name");
 }
 
 Json PostJson(const HeadlessProgram& program, const std::string& path, const Json& body,
@@ -303,7 +360,31 @@ bool ReverseAFine(const HeadlessProgram& program, Books& books, std::mt19937_64&
   return true;
 }
 
-// Posts receipts, meeting fines and reversals until a request fails (the program was killed).
+// Posts an expense or a transfer between the two accounts. Returns false when the program was
+// killed.
+bool PostEntry(const HeadlessProgram& program, Books& books, const std::string& kind,
+               double amount, std::mt19937_64& rng) {
+  const bool fromBank = rng() % 2;
+  PostedEntry e{0, kind, fromBank ? kBank : kCashBox,
+                kind == "TRANSFER" ? (fromBank ? kCashBox : kBank) : 0, amount};
+  long status = 0;
+  Json answer = PostJson(program, kind == "TRANSFER" ? "/api/transfer" : "/api/expense",
+                         {{"accountId", e.accountId},
+                          {"toAccountId", e.toAccountId},
+                          {"category", "Venue and refreshments"},
+                          {"amountKES", e.amount},
+                          {"party", "Hall owner"}},
+                         status);
+  if (status == 0) return false;
+  EXPECT_EQ(status, 200) << answer.dump();
+  if (status != 200) return true;
+  e.id = answer.at("id").get<int64_t>();
+  books.entries.push_back(e);
+  return true;
+}
+
+// Posts receipts, meeting fines, expenses, transfers and reversals until a request fails (the
+// program was killed).
 void PostUntilKilled(const HeadlessProgram& program, Books& books, std::mt19937_64& rng,
                      int round) {
   for (int seq = 0;; ++seq) {
@@ -311,8 +392,13 @@ void PostUntilKilled(const HeadlessProgram& program, Books& books, std::mt19937_
     auto cents = [&rng](int lo, int hi) {
       return (lo * 100 + static_cast<int>(rng() % ((hi - lo) * 100))) / 100.0;
     };
-    const auto kind = static_cast<unsigned>(rng() % 23);
+    const auto kind = static_cast<unsigned>(rng() % 26);
     long status = 0;
+    if (kind >= 23) {
+      if (!PostEntry(program, books, kind == 23 ? "TRANSFER" : "EXPENSE", cents(50, 2000), rng))
+        return;
+      continue;
+    }
     if (kind >= 20) {
       if (!(kind == 22 ? ReverseAFine(program, books, rng) : ReverseAReceipt(program, books, rng)))
         return;
@@ -342,7 +428,7 @@ void PostUntilKilled(const HeadlessProgram& program, Books& books, std::mt19937_
     if (kind < 8) {
       p.shares = cents(100, 5000);  // cash contribution without a code
     } else if (kind < 12) {
-      mode = "M-Pesa Paybill";
+      mode = kMpesaMode;
       p.refCode = "QK" + std::to_string(round) + "X" + std::to_string(seq);
       p.shares = cents(100, 3000);
       p.welfare = cents(50, 500);
@@ -386,6 +472,17 @@ TEST(CrashConsistency, BooksSurviveSigkillWhilePostingReceipts) {
   Books books;
   HeadlessProgram program(appDir);
   ASSERT_TRUE(program.Start());
+  {
+    long status = 0;
+    Json answer = PostJson(program, "/api/account",
+                           {{"name", "Equity Bank"}, {"kind", "bank"}, {"openingKES", 50000}},
+                           status);
+    ASSERT_EQ(status, 200) << answer.dump();
+    ASSERT_EQ(answer.at("id").get<int64_t>(), kBank);
+    answer = PostJson(program, "/api/account-map",
+                      {{"paymentMode", kMpesaMode}, {"accountId", kBank}}, status);
+    ASSERT_EQ(status, 200) << answer.dump();
+  }
   for (int i = 0; i < 6; ++i) {
     Member m{0, 60000 + 2500.0 * i, 150.0 * i};
     long status = 0;
@@ -421,6 +518,8 @@ TEST(CrashConsistency, BooksSurviveSigkillWhilePostingReceipts) {
     CheckBooks(dbPath, books,
                "after kill " + std::to_string(round) + " of " + std::to_string(rounds));
     if (HasFatalFailure()) return;
+    CheckAccountBalances(program, dbPath);
+    if (HasFatalFailure()) return;
     // The restarted program serves the same books.
     HttpAnswer state = HttpGet(program.Url("/api/state"));
     ASSERT_EQ(state.status, 200);
@@ -433,9 +532,10 @@ TEST(CrashConsistency, BooksSurviveSigkillWhilePostingReceipts) {
                                  .at(0));
     EXPECT_EQ(Json::parse(state.body).at("kpis").at("receiptCount").get<int64_t>(), inDb);
   }
-  std::printf("crash consistency: %zu receipts and %zu meeting fines answered (reversals "
-              "included), %zu loans issued\n",
-              books.receipts.size(), books.fines.size(), books.loansIssued.size());
+  std::printf("crash consistency: %zu receipts, %zu meeting fines and %zu expenses and "
+              "transfers answered (reversals included), %zu loans issued\n",
+              books.receipts.size(), books.fines.size(), books.entries.size(),
+              books.loansIssued.size());
 }
 
 }  // namespace

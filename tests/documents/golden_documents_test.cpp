@@ -2,9 +2,11 @@
 // its golden file, then rendered in headless Chromium for a person to look at.
 #include <gtest/gtest.h>
 
+#include <tuple>
 #include <vector>
 
 #include "documents/ureceipt.h"
+#include "platform/clock.h"
 #include "platform/paths.h"
 #include "tests/documents/chromium_shot.h"
 #include "tests/documents/documents_fixture.h"
@@ -56,6 +58,26 @@ class GoldenDocumentsTest : public DocumentsTest {
       EXPECT_TRUE(TReceiptFormatter::SaveReportFile(db(), r.key, path, sample.janeId));
       docs.push_back({r.name, Kind::Page, ReadWholeFile(path), 1040, r.height});
     }
+    // The group's own money: a venue paid and bank interest earned, in the cash box.
+    for (const auto& [kind, category, amount] :
+         {std::tuple{kExpenseKind, "Venue and refreshments", 1500.0},
+          std::tuple{kIncomeKind, "Bank interest", 250.5}}) {
+      TMoneyEntryInput in;
+      in.kind = kind;
+      in.accountId = 1;
+      in.category = category;
+      in.amountKes = amount;
+      in.party = "Community hall";
+      int64_t id = 0;
+      std::string msg;
+      EXPECT_TRUE(db().RecordMoneyEntry(in, id, msg)) << msg;
+    }
+    docs.push_back({"cash_book.html", Kind::Fragment,
+                    TReceiptFormatter::CashBookHtml(db(), {1, "", ""}), 1040, 1100});
+    docs.push_back({"income_expenditure.html", Kind::Fragment,
+                    TReceiptFormatter::IncomeExpenditureHtml(
+                        db(), std::stoi(tandaro::clock::NowText("%Y"))),
+                    1040, 900});
     return docs;
   }
 };

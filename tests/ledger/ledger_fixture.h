@@ -66,6 +66,26 @@ class LedgerTest : public ::testing::Test {
     return id;
   }
 
+  // Records an expense, income or transfer (to `to`) paid to or by "Hall owner"; its id, or 0
+  // with the refusal in *msg.
+  int64_t MoneyEntry(const char* kind, int64_t account, double amount,
+                     const std::string& category, const std::string& date = "",
+                     const std::string& ref = "", int64_t to = 0, std::string* msg = nullptr) {
+    TMoneyEntryInput in;
+    in.kind = kind;
+    in.accountId = account;
+    in.toAccountId = to;
+    in.amountKes = amount;
+    in.category = category;
+    in.entryDate = date;
+    in.refCode = ref;
+    in.party = "Hall owner";
+    int64_t id = 0;
+    std::string ignored;
+    db().RecordMoneyEntry(in, id, msg ? *msg : ignored);
+    return id;
+  }
+
   // Every row of every table, in a stable order, as text.
   std::string Dump() { return DumpLedgerFile(db().DbPath()); }
 

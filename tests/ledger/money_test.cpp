@@ -30,18 +30,7 @@ class MoneyTest : public LedgerTest {
   bool Entry(const char* kind, int64_t account, double amount, const std::string& category,
              const std::string& date = "", const std::string& ref = "", int64_t to = 0,
              std::string* msg = nullptr) {
-    TMoneyEntryInput in;
-    in.kind = kind;
-    in.accountId = account;
-    in.toAccountId = to;
-    in.amountKes = amount;
-    in.category = category;
-    in.entryDate = date;
-    in.refCode = ref;
-    in.party = "Hall owner";
-    int64_t id = 0;
-    std::string ignored;
-    return db().RecordMoneyEntry(in, id, msg ? *msg : ignored);
+    return MoneyEntry(kind, account, amount, category, date, ref, to, msg) != 0;
   }
   void Receipt(const std::string& mode, const std::string& code, double shares) {
     TChamaReceiptRecord r;

@@ -99,8 +99,8 @@ TEST(LedgerSchema, FirstRunSeedsDefaultsWithTableBankingPreset) {
   EXPECT_EQ(s.sign3_title, "Chama Treasurer");
 }
 
-// A file written before the ledger kept who recorded the money gains the columns on opening,
-// with the same schema text as a new file; its rows keep their values and read "" for them.
+// A file written before the ledger kept who recorded the money, the account a payout left and
+// the dividend setting gains the columns on opening, with the same schema text as a new file; its rows keep their values and read "" for them.
 TEST(LedgerSchema, AFileWithoutTheMadeByColumnsGainsThemOnOpening) {
   TempDir dir;
   const std::string path = dir.File("t.sqlite3");
@@ -120,7 +120,10 @@ TEST(LedgerSchema, AFileWithoutTheMadeByColumnsGainsThemOnOpening) {
     ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(raw,
                            "ALTER TABLE member_receipts DROP COLUMN made_by; ALTER TABLE loans DROP "
-                           "COLUMN made_by; ALTER TABLE meeting_fines DROP COLUMN made_by;",
+                           "COLUMN made_by; ALTER TABLE meeting_fines DROP COLUMN made_by; ALTER "
+                           "TABLE loans DROP COLUMN account_id; ALTER TABLE meeting_fines DROP "
+                           "COLUMN account_id; ALTER TABLE merry_go_round DROP COLUMN account_id; ALTER TABLE "
+                           "chama_settings DROP COLUMN dividend_net_of_costs;",
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
     sqlite3_close(raw);

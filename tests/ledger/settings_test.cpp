@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <set>
 
 #include "ledger/settings_fields.h"
@@ -126,6 +127,8 @@ TEST_F(SettingsTest, EverySettingOfTheTableRoundTrips) {
   std::set<std::string> names, columns;
   TChamaSettings s;
   double n = 0;
+  // A different number for each setting, inside its bounds.
+  auto number = [&n](const SettingField& f) { return std::clamp(1 + n / 8, f.low, f.high); };
   for (const SettingField& f : tandaro::ledger::SettingsFields()) {
     EXPECT_TRUE(names.insert(f.json).second) << f.json;
     EXPECT_TRUE(columns.insert(f.column).second) << f.column;
@@ -133,7 +136,7 @@ TEST_F(SettingsTest, EverySettingOfTheTableRoundTrips) {
     if (f.kind == SettingField::Kind::kText)
       s.*f.text = "  " + std::string(f.json) + " text ";
     else
-      s.*f.number = 1 + n / 8;  // inside every setting's bounds
+      s.*f.number = number(f);
   }
   std::string msg;
   ASSERT_TRUE(db().SaveSettings(s, msg)) << msg;
@@ -145,7 +148,7 @@ TEST_F(SettingsTest, EverySettingOfTheTableRoundTrips) {
     if (f.kind == SettingField::Kind::kText)
       EXPECT_EQ(back.*f.text, std::string(f.json) + " text");
     else
-      EXPECT_DOUBLE_EQ(back.*f.number, 1 + n / 8) << f.json;
+      EXPECT_DOUBLE_EQ(back.*f.number, number(f)) << f.json;
   }
 }
 
