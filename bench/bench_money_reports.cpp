@@ -48,8 +48,7 @@ void FillBooks(TLedgerHost& ledger, tandaro::bench::RawSqlite& raw, int members,
   shape.members = members;
   shape.receipts = members;
   shape.loans = members / 10;
-  // The generator dates its meeting entries on a fixed day, which a member who joins on the
-  // run's day cannot have; the statement and the cash book read none of them.
+  // The statement and the cash book read no meeting entries.
   shape.meetingEntries = 0;
   tandaro::bench::GenerateLedger(ledger.Db(), shape, dir);
   tandaro::bench::RawSqlite::Run(raw.Prep(

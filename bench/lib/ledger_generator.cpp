@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ledger/udb.h"
+#include "platform/clock.h"
 #include "platform/paths.h"
 
 namespace tandaro::bench {
@@ -137,10 +138,12 @@ LedgerCounts GenerateLedger(TChamaDB& db, const LedgerShape& shape, const std::s
     ++counts.turns;
   }
   const char* kinds[] = {"Late Arrival Fine", "Absent Without Apology", "Welfare Payout - Hospital"};
+  // The members joined today: a meeting of theirs falls on today or later.
+  const std::string meetingDay = tandaro::clock::NowText("%Y-%m-%d");
   for (int i = 0; i < shape.meetingEntries; ++i) {
     int64_t id = 0;
     const int64_t member = ids[static_cast<size_t>(pick(0, static_cast<int>(ids.size()) - 1))];
-    Require(db.AddMeetingEntry("2026-04-05", member, "", kinds[pick(0, 2)], pick(1, 5) * 100.0,
+    Require(db.AddMeetingEntry(meetingDay, member, "", kinds[pick(0, 2)], pick(1, 5) * 100.0,
                                pick(0, 4) ? "" : "UNPAID", "", id, msg),
             "AddMeetingEntry", msg);
     ++counts.meetingEntries;
