@@ -25,7 +25,7 @@ set(TANDARO_suite_USES     http)
 set(TANDARO_api_USES       http documents ledger)
 set(TANDARO_app_USES       api suite)
 
-set(TANDARO_base_LIBS      "")
+set(TANDARO_base_LIBS      OpenSSL::Crypto)
 set(TANDARO_platform_LIBS  Threads::Threads ${CMAKE_DL_LIBS} OpenSSL::Crypto)
 set(TANDARO_http_LIBS      nlohmann_json::nlohmann_json)
 set(TANDARO_ledger_LIBS    PkgConfig::SQLITE3)
