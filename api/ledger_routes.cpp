@@ -26,6 +26,7 @@ void TChamaApiThread::RegisterLedgerRoutes() {
       {"GET", "/api/receipt-view", bind(&TChamaApiThread::HandleReceiptView)},
       {"POST", "/api/import-mpesa", bind(&TChamaApiThread::HandleImportMpesa)},
       {"POST", "/api/statement-preview", bind(&TChamaApiThread::HandleStatementPreview)},
+      {"POST", "/api/statement-import", bind(&TChamaApiThread::HandleStatementImport)},
       {"POST", "/api/assign-unmatched", bind(&TChamaApiThread::HandleAssignUnmatched)},
       {"POST", "/api/unmatched-dismiss", bind(&TChamaApiThread::HandleUnmatchedDismiss)},
       {"POST", "/api/template", bind(&TChamaApiThread::HandleTemplate)},

@@ -1,11 +1,9 @@
 // The statement preview: what importing an M-Pesa business portal statement would do with each
 // row, posting nothing (ledger/statement_preview.h has the matching rules).
 #include "api/endpoint_support.h"
+#include "api/statement_upload.h"
 #include "api/uapi.h"
-#include "base/text_util.h"
 #include "http/json_writer.h"
-#include "http/request_members.h"
-#include "ledger/statement_file.h"
 #include "ledger/statement_table.h"
 #include "ledger/udb.h"
 
@@ -31,20 +29,13 @@ void TChamaApiThread::HandleStatementPreview(const THttpRequest& request,
                                              THttpResponse& response) {
   auto body = RequireObject(request, response, "Invalid M-Pesa statement upload.");
   if (!body) return;
-  const std::string content = TextMember(*body, "csvContent");
-  if (tandaro::text::Trim(content).empty()) return Refuse("Selected CSV file is empty.", response);
-  const std::string refusal =
-      tandaro::ledger::StatementKindRefusal(tandaro::ledger::StatementFileKind(content));
-  if (!refusal.empty()) return Refuse(refusal, response);
-  const tandaro::ledger::TStatementTable table =
-      tandaro::ledger::ReadStatementTable(tandaro::ledger::CsvGrid(content));
-  if (!table.error.empty()) return Refuse(table.error, response);
-
+  const auto table = ReadUploadedStatement(*body, response);
+  if (!table) return;
   int64_t counts[6] = {};
   double matchedKes = 0;
   TJsonWriter out;
   out.BeginObject().Member("ok", true).Key("rows").BeginArray();
-  for (const tandaro::ledger::TStatementRow& row : table.rows) {
+  for (const tandaro::ledger::TStatementRow& row : table->rows) {
     const tandaro::ledger::TStatementVerdict verdict = db_.JudgeStatementRow(row);
     ++counts[static_cast<int>(verdict.verdict)];
     if (verdict.verdict == TRowVerdict::kMatched) matchedKes += row.paidIn;
@@ -66,7 +57,7 @@ void TChamaApiThread::HandleStatementPreview(const THttpRequest& request,
     out.EndObject();
   }
   out.EndArray().Key("summary").BeginObject().Member("rowsRead",
-                                                      static_cast<int64_t>(table.rows.size()));
+                                                      static_cast<int64_t>(table->rows.size()));
   for (TRowVerdict v : {TRowVerdict::kMatched, TRowVerdict::kAmbiguous, TRowVerdict::kUnmatched,
                         TRowVerdict::kNotMemberPayment, TRowVerdict::kAlreadyImported,
                         TRowVerdict::kUnreadable})

@@ -90,6 +90,7 @@ class TChamaApiThread {
   // M-Pesa, merry-go-round and meetings.
   void HandleImportMpesa(const THttpRequest& request, THttpResponse& response);
   void HandleStatementPreview(const THttpRequest& request, THttpResponse& response);
+  void HandleStatementImport(const THttpRequest& request, THttpResponse& response);
   void HandleAssignUnmatched(const THttpRequest& request, THttpResponse& response);
   void HandleUnmatchedDismiss(const THttpRequest& request, THttpResponse& response);
   void HandleTemplate(const THttpRequest& request, THttpResponse& response);

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/program.h"
+#include "base/base64.h"
 #include "bench/lib/ledger_generator.h"
 #include "bench/lib/report.h"
 #include "ledger/udb.h"
@@ -73,7 +74,7 @@ void RawBackup(const std::string& dbPath, const std::string& copyPath) {
   std::ifstream in(copyPath, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   volatile size_t sink = tandaro::suite::Sha256Bytes(bytes).size() +
-                         tandaro::suite::Base64Encode(bytes).size();
+                         tandaro::Base64Encode(bytes).size();
   (void)sink;
 }
 

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "base/base64.h"
 #include "base/text_util.h"
 #include "fuzz/fuzz_support.h"
 #include "http/json_envelope.h"
@@ -95,7 +96,7 @@ TReading ReadManifest(const TOrderedJson& manifest) {
       continue;
     backup::TPackedFile file{name, LowerAscii(Trim(TextOf(entry, "kind"))), {}};
     const std::string sha = LowerAscii(Trim(TextOf(entry, "sha256")));
-    if (!tandaro::suite::Base64Decode(TextOf(entry, "dataBase64"), file.bytes)) {
+    if (!tandaro::Base64Decode(TextOf(entry, "dataBase64"), file.bytes)) {
       r.error = "This backup file appears damaged (" + name + ").";
     } else if (!sha.empty() && sha != tandaro::suite::Sha256Hex(file.bytes)) {
       r.error = "Backup file appears damaged or incomplete (" + name + ").";
@@ -147,7 +148,7 @@ void CheckRestore(const std::string& sealed, const std::vector<backup::TPackedFi
     if (EndsWith(LowerAscii(file.name), ".json")) expected[file.name] = file.bytes;
   }
   const TJson request = {{"passphrase", kPassphrase},
-                         {"dataBase64", tandaro::suite::Base64Encode(sealed)}};
+                         {"dataBase64", tandaro::Base64Encode(sealed)}};
   const auto [status, answer] = manager.RestoreBackup(request, "", true);
   Check(status == expectedStatus, "the restore's status", answer);
 

@@ -2,19 +2,17 @@
 // reference or phone, parking the rest, assigning parked payments later, and the template file.
 
 #include <algorithm>
-#include <cmath>
 #include <optional>
 #include <vector>
 
 #include "base/text_util.h"
 #include "ledger/input_rules.h"
-#include "ledger/money_text.h"
 #include "ledger/money_tolerance.h"
 #include "ledger/mpesa_csv.h"
 #include "ledger/receipt_post.h"
+#include "ledger/statement_post.h"
 #include "ledger/udb.h"
 #include "ledger/write_op.h"
-#include "platform/clock.h"
 #include "platform/paths.h"
 
 using tandaro::text::EqualsIgnoreCaseAscii;
@@ -27,10 +25,7 @@ const char kTemplateHeader[] =
     "ReceiptNo,CompletionTime,SenderPhone,SenderName,AccountReference(MemberNo_or_MemberNo-LOAN),"
     "PaidInKES";
 
-struct StatementLine {
-  std::string code, time, phone, name, account;
-  double amount = 0;
-};
+using StatementLine = tandaro::ledger::TStatementPayment;
 
 enum class LineKind { kPayment, kNoRow, kRefused };
 
@@ -86,14 +81,6 @@ std::string MemberNoFromAccount(const std::string& account) {
   return TChamaDB::NormalizeMemberNo(key);
 }
 
-// The day a statement says the payment was completed, for its receipt; "" (today) when the
-// statement gives no readable date or one after today.
-std::string StatementDate(const std::string& completionTime) {
-  std::string date;
-  if (!tandaro::ledger::ReadCalendarDate(completionTime, date)) return "";
-  return date <= tandaro::clock::NowText("%Y-%m-%d") ? date : "";
-}
-
 enum class LineFate { kDuplicate, kMatched, kParked };
 enum class LineAction { kPostOrPark, kPark };
 
@@ -146,34 +133,13 @@ bool ImportLine(TChamaDB& db, const StatementLine& s, LineAction action, const s
     if (!q.Eof()) memberId = q.Int("id");
   }
   if (memberId == 0) {
-    db.Prepare(
-          "INSERT INTO mpesa_unmatched (ref_code, sender_phone, sender_name, account_hint, "
-          "amount_kes, tx_time, status) VALUES (:c, :ph, :nm, :acc, :amt, :tm, 'OPEN');")
-        .Bind(":c", s.code)
-        .Bind(":ph", s.phone)
-        .Bind(":nm", s.name)
-        .Bind(":acc", s.account)
-        .Bind(":amt", s.amount)
-        .Bind(":tm", s.time)
-        .Execute();
+    tandaro::ledger::ParkStatementPayment(db, s);
     fate = LineFate::kParked;
     return true;
   }
-  const std::string upperAccount = UpperAscii(s.account);
-  const bool isLoan = upperAccount.find("LOAN") != std::string::npos ||
-                      upperAccount.find("-LN") != std::string::npos;
-  tandaro::ledger::ReceiptInput in;
-  in.memberId = memberId;
-  in.paymentMode = "M-Pesa Paybill";
-  in.refCode = s.code;
-  (isLoan ? in.loanRepayKes : in.sharesKes) = s.amount;
-  in.notes = "M-Pesa Auto-Match (" + s.account + ")";
-  in.madeBy = who;
-  in.paidOn = StatementDate(s.time);
-  in.paidOnFromStatement = true;
-  std::string receiptNo, refusal;
+  std::string refusal;
   fate = LineFate::kMatched;
-  return tandaro::ledger::PostReceiptRows(db, in, receiptNo, refusal);
+  return tandaro::ledger::PostStatementPayment(db, memberId, s, std::nullopt, who, refusal);
 }
 
 }  // namespace
@@ -291,16 +257,7 @@ bool TChamaDB::AssignUnmatchedSplit(int64_t unmatchedId, int64_t memberId,
   return AssignParked(
       unmatchedId, memberId,
       [&](double amount, TPaymentParts& parts, std::string& refusal) {
-        if (!tandaro::ledger::PartsInWholeCents(split, refusal)) return false;
-        // Parts below 0 count as nothing, as on a receipt.
-        double total = 0;
-        for (double part : {split.sharesKes, split.welfareKes, split.loanRepayKes, split.finesKes})
-          if (part > 0) total += part;
-        if (!(std::abs(total - amount) < tandaro::ledger::kCent / 2)) {
-          refusal = "The parts add up to " + FormatKES(total) + " but the payment is " +
-                    FormatKES(amount) + ". Split the whole payment.";
-          return false;
-        }
+        if (!tandaro::ledger::SplitCoversPayment(split, amount, refusal)) return false;
         parts = split;
         return true;
       },
@@ -337,7 +294,7 @@ bool TChamaDB::AssignParked(int64_t unmatchedId, int64_t memberId, const PartsOf
       in.loanRepayKes = parts.loanRepayKes;
       in.finesKes = parts.finesKes;
       in.notes = "Matched from Unmatched M-Pesa (" + q.Text("account_hint") + ")";
-      in.paidOn = StatementDate(q.Text("tx_time"));
+      in.paidOn = tandaro::ledger::StatementDate(q.Text("tx_time"));
       in.paidOnFromStatement = true;
     }
     in.memberId = memberId;

@@ -79,22 +79,19 @@ TStatementFileKind StatementFileKind(std::string_view content) {
 std::string StatementKindRefusal(TStatementFileKind kind) {
   switch (kind) {
     case TStatementFileKind::kPortalCsv:
+    case TStatementFileKind::kExcelXml:
+    case TStatementFileKind::kExcel97:
+    case TStatementFileKind::kPdf:
       return "";
     case TStatementFileKind::kTemplateCsv:
       return "This file is in Tandaro's own statement template: import it with \"Import "
              "statement\".";
-    case TStatementFileKind::kPdf:
-    case TStatementFileKind::kExcel97:
-    case TStatementFileKind::kExcelXml:
-      return std::string("This file is ") +
-             (kind == TStatementFileKind::kPdf ? "a PDF" : "an Excel workbook") +
-             ". Download the statement from the M-Pesa business portal as CSV and choose that "
-             "file.";
     case TStatementFileKind::kOther:
       break;
   }
   return "This file is not an M-Pesa statement Tandaro can read. Choose the statement exported "
-         "from the M-Pesa business portal as CSV (its column names start with \"Receipt No.\").";
+         "from the M-Pesa business portal (CSV, or Excel .xlsx or .xls), or the M-PESA full "
+         "statement (PDF).";
 }
 
 }  // namespace tandaro::ledger

@@ -20,7 +20,7 @@ enum class TStatementFileKind {
 TStatementFileKind StatementFileKind(std::string_view content);
 
 // Why a file of this kind is not read by the statement preview, saying what to do instead; ""
-// for the portal's CSV, which it reads.
+// for the kinds it reads.
 std::string StatementKindRefusal(TStatementFileKind kind);
 
 // The CSV text as rows of cells, one row a line (line breaks LF, CR LF or a lone CR), a byte

@@ -121,7 +121,7 @@ bool TChamaDB::IsStatementCodeRecorded(const std::string& code) {
   auto q = conn_.Prepare(
       "SELECT 1 FROM member_receipts WHERE ref_code = :c UNION ALL SELECT 1 FROM "
       "mpesa_unmatched WHERE ref_code = :c UNION ALL SELECT 1 FROM corrections WHERE "
-      "released_code = :c;");
+      "released_code = :c UNION ALL SELECT 1 FROM money_entries WHERE ref_code = :c;");
   q.Bind(":c", code).Open();
   return !q.Eof();
 }

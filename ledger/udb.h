@@ -22,6 +22,7 @@
 #include "ledger/records.h"
 #include "ledger/row_cursor.h"
 #include "ledger/sqlite.h"
+#include "ledger/statement_import.h"
 #include "ledger/statement_preview.h"
 
 namespace tandaro::ledger {
@@ -150,8 +151,21 @@ class TChamaDB {
   // ---- Statement preview (the rules: ledger/statement_preview.h) ----
   // What importing the row would do, reading the register and writing nothing.
   tandaro::ledger::TStatementVerdict JudgeStatementRow(const tandaro::ledger::TStatementRow& row);
-  // Whether an M-Pesa code is on a receipt, parked, or released by a reversed receipt.
+  // Whether an M-Pesa code is on a receipt, parked, released by a reversed receipt, or the
+  // reference of one of the group's expenses, income or transfers.
   bool IsStatementCodeRecorded(const std::string& code);
+
+  // ---- Importing a previewed statement (statement_import.cpp) ----
+  // Judges every row again and stores it in one transaction: the member payments posted as
+  // receipts (the template import's posting rules, or the choice's split), the rest of the
+  // payments parked, and rows that are no member payment, recorded already or unreadable left
+  // alone, so importing the same statement twice posts nothing the second time. A choice naming
+  // a receipt no row has, two choices for one receipt, or a posting the treasurer chose that is
+  // refused gives false with a message naming the row, and nothing is stored.
+  bool ImportStatement(const std::vector<tandaro::ledger::TStatementRow>& rows,
+                       const std::vector<tandaro::ledger::TStatementChoice>& choices,
+                       const std::string& who, tandaro::ledger::TStatementImportSummary& summary,
+                       std::string& msg);
 
   // ---- Merry-go-round and meeting registers ----
   bool SaveMgrTurn(int64_t id, const std::string& cycleName, int64_t turnNo,

@@ -10,6 +10,8 @@ debian_packages=(
   chromium xdg-utils
   curl iproute2
   cups printer-driver-cups-pdf poppler-utils
+  # M-Pesa statements as Excel workbooks (.xlsx, .xls) and the PDF statement's text (poppler-utils)
+  libzip-dev libexpat1-dev libfreexl-dev
 )
 
 # Node.js may come from elsewhere than Debian (with its own npm): only the commands matter.

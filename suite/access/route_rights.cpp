@@ -24,6 +24,7 @@ constexpr std::array kRules = {
     TRouteRule{"GET", "/api/receipt-view", kNothing, false},
     TRouteRule{"POST", "/api/import-mpesa", kRecord, false},
     TRouteRule{"POST", "/api/statement-preview", kRecord, false},
+    TRouteRule{"POST", "/api/statement-import", kRecord, false},
     TRouteRule{"POST", "/api/assign-unmatched", kRecord, true},
     TRouteRule{"POST", "/api/unmatched-dismiss", kEdit, false},
     TRouteRule{"POST", "/api/template", kRecord, false},

@@ -4,6 +4,7 @@
 
 #include <charconv>
 
+#include "base/base64.h"
 #include "base/text_util.h"
 #include "platform/paths.h"
 #include "suite/backup/backup_crypto.h"

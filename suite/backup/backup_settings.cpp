@@ -3,6 +3,7 @@
 // folder chooser and the download of a saved archive.
 #include <stdexcept>
 
+#include "base/base64.h"
 #include "base/text_util.h"
 #include "http/request_members.h"
 #include "platform/clock.h"
@@ -13,7 +14,6 @@
 #include "suite/backup/archive_folder.h"
 #include "suite/backup/backup_config.h"
 #include "suite/core/data_files.h"
-#include "suite/core/digest.h"
 #include "suite/core/uorvane.h"
 
 namespace backup = tandaro::suite::backup;
@@ -220,5 +220,5 @@ TOrvaneManager::TJsonAnswer TOrvaneManager::DownloadArchive(const std::string& f
   return {200, DumpJson(TOrderedJson{{"ok", true},
                                  {"fileName", name},
                                  {"sizeBytes", bytes->size()},
-                                 {"dataBase64", tandaro::suite::Base64Encode(*bytes)}})};
+                                 {"dataBase64", tandaro::Base64Encode(*bytes)}})};
 }

@@ -4,6 +4,7 @@
 // lock it needs: the ledger's request lock for a database (so the running ledger serves the
 // restored records from its next request), the manager lock for the framework files. The two
 // are never held together.
+#include "base/base64.h"
 #include "base/text_util.h"
 #include "http/json_envelope.h"
 #include "http/request_members.h"
@@ -14,7 +15,6 @@
 #include "suite/backup/archive_folder.h"
 #include "suite/backup/backup_config.h"
 #include "suite/backup/restore_journal.h"
-#include "suite/core/digest.h"
 #include "suite/core/ledger_port.h"
 #include "suite/core/uorvane.h"
 
@@ -110,7 +110,7 @@ TOrvaneManager::TJsonAnswer TOrvaneManager::RestoreBackup(const TJson& request,
   const std::string uploaded = Trim(tandaro::http::TextMember(request, "dataBase64"));
   const std::string filePath = Trim(tandaro::http::TextMember(request, "filePath"));
   if (!uploaded.empty()) {
-    if (!tandaro::suite::Base64Decode(uploaded, archive))
+    if (!tandaro::Base64Decode(uploaded, archive))
       return {422, FailureJson("Uploaded backup file could not be decoded.")};
   } else if (filePath.empty()) {
     return {422, FailureJson(

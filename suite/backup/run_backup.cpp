@@ -1,12 +1,12 @@
 // The backup run: the data folder packed, sealed and written to each destination, with the
 // outcome recorded and notified. The manager lock is held only to read and update the
 // configuration; packing, sealing, writing and uploading run without it.
+#include "base/base64.h"
 #include "base/text_util.h"
 #include "platform/clock.h"
 #include "suite/backup/archive.h"
 #include "suite/backup/archive_folder.h"
 #include "suite/backup/backup_config.h"
-#include "suite/core/digest.h"
 #include "suite/core/ledger_port.h"
 #include "suite/core/uorvane.h"
 
@@ -143,6 +143,6 @@ TOrvaneManager::TJsonAnswer TOrvaneManager::RunBackup(
                          {"sizeBytes", archive.size()},
                          {"status", status},
                          {"message", message}};
-  if (includeData) answer["dataBase64"] = tandaro::suite::Base64Encode(archive);
+  if (includeData) answer["dataBase64"] = tandaro::Base64Encode(archive);
   return {200, answer.dump(-1, ' ', false, TOrderedJson::error_handler_t::replace)};
 }

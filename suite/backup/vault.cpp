@@ -4,6 +4,7 @@
 // passphrase. The service's own answers pass through unchanged; only a vault that cannot be
 // reached, or one whose answer cannot be used, gets a message of ours. No lock is held during
 // a call.
+#include "base/base64.h"
 #include "base/text_util.h"
 #include "http/json_envelope.h"
 #include "http/request_members.h"
@@ -66,7 +67,7 @@ bool TOrvaneManager::VaultUpload(const std::string& fileName, const std::string&
   body["filename"] = fileName;
   body["device_name"] = DeviceName();
   body["app_version"] = tandaro::suite::kAppVersion;
-  body["backup_base64"] = tandaro::suite::Base64Encode(archive);
+  body["backup_base64"] = tandaro::Base64Encode(archive);
   const auto result = tandaro::suite::HttpJson("POST", addresses_.VaultUploadUrl(), DumpJson(body));
   if (!result.ok && result.status == 0) {
     error =

@@ -1,7 +1,7 @@
 // The byte-level building blocks the framework's features share: SHA-256 fed piece by piece,
-// HMAC-SHA-256, lower-case hexadecimal, Base64 (standard alphabet, "=" padding, no line breaks)
-// and random bytes from the system's cryptographic generator. All are OpenSSL underneath, keep
-// no state between calls and may be used from any thread.
+// HMAC-SHA-256, lower-case hexadecimal and random bytes from the system's cryptographic
+// generator (Base64 is in base/base64.h). All are OpenSSL underneath, keep no state between
+// calls and may be used from any thread.
 #pragma once
 
 #include <openssl/evp.h>
@@ -57,14 +57,5 @@ std::string HexEncode(std::string_view bytes);
 // or odd-length text or any character that is not a hexadecimal digit.
 bool HexDecode(std::string_view text, std::string& bytes);
 
-std::string Base64Encode(std::string_view bytes);
-// Appends the Base64 form of the bytes to `out`, with no copy in between (large payloads).
-void Base64Append(std::string_view bytes, std::string& out);
-// False, with `bytes` emptied, unless the text is Base64 of the standard alphabet with "="
-// padding and a length that is a multiple of 4 (an empty text decodes to nothing).
-bool Base64Decode(std::string_view text, std::string& bytes);
-// The same, the bytes taking the text's place in its own buffer (no second buffer for large
-// payloads). False, with the text emptied, for what Base64Decode refuses.
-bool Base64DecodeInPlace(std::string& text);
 
 }  // namespace tandaro::suite

@@ -4,11 +4,11 @@
 // services' answers are judged by their HTTP status alone.
 #include <vector>
 
+#include "base/base64.h"
 #include "base/text_util.h"
 #include "http/request_members.h"
 #include "http/senders.h"
 #include "suite/core/data_files.h"
-#include "suite/core/digest.h"
 #include "suite/core/helpers.h"
 #include "suite/core/http_client.h"
 #include "suite/messaging/integration_settings.h"
@@ -29,7 +29,7 @@ TJsonAnswer Refusal(const std::string& error) {
 }
 
 std::string BasicAuthorization(const std::string& user, const std::string& secret) {
-  return "Authorization: Basic " + tandaro::suite::Base64Encode(user + ":" + secret);
+  return "Authorization: Basic " + tandaro::Base64Encode(user + ":" + secret);
 }
 
 // One request to a service and the user's answer: `done` when it took it, else a 502 whose

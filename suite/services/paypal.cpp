@@ -2,13 +2,13 @@
 // order and gives its approval link; the verify request the interface polls captures the order
 // the first time it sees it approved and reports it paid once PayPal says it is completed. The
 // credentials are read under the manager lock, which is released before any call to PayPal.
+#include "base/base64.h"
 #include "base/text_util.h"
 #include "http/json_envelope.h"
 #include "http/json_writer.h"
 #include "http/request_members.h"
 #include "http/senders.h"
 #include "suite/core/browser_url.h"
-#include "suite/core/digest.h"
 #include "suite/core/helpers.h"
 #include "suite/core/uorvane.h"
 #include "suite/services/gateway_json.h"
@@ -49,7 +49,7 @@ class TPaypalSession {
         "POST", base_ + "/v1/oauth2/token", "grant_type=client_credentials",
         "application/x-www-form-urlencoded", kJson,
         {"Authorization: Basic " +
-         tandaro::suite::Base64Encode(values.paypalClientId + ":" + values.paypalClientSecret)});
+         tandaro::Base64Encode(values.paypalClientId + ":" + values.paypalClientSecret)});
     if (!result.ok) {
       error_ = "Could not connect to PayPal OAuth2 server.";
       return;

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "base/base64.h"
 #include "platform/environment.h"
 #include "suite/core/digest.h"
 

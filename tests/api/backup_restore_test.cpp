@@ -9,13 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "base/base64.h"
 #include "platform/paths.h"
 #include "suite/core/digest.h"
 #include "tests/api/backup_fixture.h"
 #include "tests/support/file_modes.h"
 
 using namespace tandaro::test;
-using tandaro::suite::Base64Encode;
+using tandaro::Base64Encode;
 using tandaro::suite::HexEncode;
 using tandaro::suite::Sha256Bytes;
 using tandaro::suite::backup::SealArchive;
@@ -77,7 +78,7 @@ TEST(BackupRun, WritesASealedArchiveOfTheLiveLedgerAndFrameworkFiles) {
   // The snapshot is a whole database holding the member, though the ledger keeps it open.
   TempDir copy;
   std::string db;
-  ASSERT_TRUE(tandaro::suite::Base64Decode(manifest["files"][1]["dataBase64"].get<std::string>(), db));
+  ASSERT_TRUE(tandaro::Base64Decode(manifest["files"][1]["dataBase64"].get<std::string>(), db));
   WriteWholeFile(copy.File("snap.sqlite3"), db);
   EXPECT_EQ(QueryOne(copy.File("snap.sqlite3"), "SELECT full_name FROM members"), "Wanjiru Kamau");
 
@@ -274,7 +275,7 @@ TEST(BackupRestore, ACopyOfAnotherLayoutIsRefusedWithoutTouchingTheLedger) {
   AddMember(bs.ts(), "M001", "Wanjiru Kamau", 1500);
   const OJson manifest = OpenedManifest(ReadWholeFile(bs.RunNow().json["localPath"]));
   std::string db;
-  ASSERT_TRUE(tandaro::suite::Base64Decode(manifest["files"][0]["dataBase64"].get<std::string>(), db));
+  ASSERT_TRUE(tandaro::Base64Decode(manifest["files"][0]["dataBase64"].get<std::string>(), db));
   TempDir dir;
   WriteWholeFile(dir.File("later.sqlite3"), db);
   {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/base64.h"
 #include "tests/api/backup_fixture.h"
 
 using namespace tandaro::test;
@@ -209,9 +210,9 @@ TEST(BackupDownload, ServesOnlyArchivesOfTheConfiguredFolders) {
   const ApiAnswer network1 = ApiGet(bs.ts(), "/api/orvane/backup/download?file=tandaro_20250301_090000.orvbkp");
   ASSERT_EQ(network1.status, 200) << network1.raw;
   EXPECT_EQ(Keys(network1.json), (std::vector<std::string>{"ok", "fileName", "sizeBytes", "dataBase64"}));
-  EXPECT_EQ(network1.json["dataBase64"], tandaro::suite::Base64Encode("network copy"));
+  EXPECT_EQ(network1.json["dataBase64"], tandaro::Base64Encode("network copy"));
   const ApiAnswer local = ApiGet(bs.ts(), "/api/orvane/backup/download?file=/x/tandaro_20250302_090000.orvbkp");
-  EXPECT_EQ(local.json["dataBase64"], tandaro::suite::Base64Encode("local copy"));
+  EXPECT_EQ(local.json["dataBase64"], tandaro::Base64Encode("local copy"));
   EXPECT_EQ(local.json["fileName"], "tandaro_20250302_090000.orvbkp");
 }
 

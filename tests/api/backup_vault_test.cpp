@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/base64.h"
 #include "base/text_util.h"
 #include "suite/core/helpers.h"
 #include "tests/api/backup_fixture.h"
@@ -60,7 +61,7 @@ TEST(BackupVault, ARunUploadsTheArchiveWithTheOwnersProof) {
   EXPECT_EQ(body["vault_proof"], v.Proof("treasurer@chama.ke", kBackupPassphrase));
   EXPECT_EQ(body["filename"], a.json["fileName"]);
   EXPECT_EQ(body["app_version"], "1.2.0");
-  EXPECT_EQ(body["backup_base64"], tandaro::suite::Base64Encode(ReadWholeFile(a.json["localPath"])));
+  EXPECT_EQ(body["backup_base64"], tandaro::Base64Encode(ReadWholeFile(a.json["localPath"])));
   EXPECT_FALSE(v.bs.Status()["config"]["lastCloudBackupAt"].get<std::string>().empty());
 }
 
@@ -135,7 +136,7 @@ TEST(BackupVault, RestoreGoesThroughTheOrdinaryRestore) {
     EXPECT_EQ(v.bs.State()["kpis"]["memberCount"], 2);
   }
   v.vault.Answer("POST", download,
-                 {200, {}, OJson{{"ok", true}, {"backup_base64", tandaro::suite::Base64Encode(archive)}}.dump()});
+                 {200, {}, OJson{{"ok", true}, {"backup_base64", tandaro::Base64Encode(archive)}}.dump()});
   const ApiAnswer restored = v.Post("restore", {{"backupId", "b1"}});
   ASSERT_EQ(restored.status, 200) << restored.raw;
   EXPECT_EQ(v.bs.State()["kpis"]["memberCount"], 1);

@@ -12,16 +12,16 @@
 #include <thread>
 #include <vector>
 
+#include "base/base64.h"
 #include "suite/access/credentials.h"
 #include "suite/backup/archive.h"
-#include "suite/core/digest.h"
 #include "tests/api/framework_fixture.h"
 #include "tests/fakes/fake_service.h"
 
 namespace {
 
 using namespace tandaro::test;
-using tandaro::suite::Base64Encode;
+using tandaro::Base64Encode;
 using tandaro::suite::backup::SealArchive;
 
 constexpr const char* kDamaged =

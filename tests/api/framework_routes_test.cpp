@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/net.h"
+#include "tests/api/api_client.h"
 #include "tests/support/http_client.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/test_server.h"

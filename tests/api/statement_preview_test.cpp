@@ -71,9 +71,6 @@ TEST(StatementPreview, EachRowWithItsVerdictAndNothingPosted) {
 
 TEST(StatementPreview, FilesItDoesNotReadAreRefusedWithWhatToDo) {
   TestServer ts;
-  const std::string excel =
-      "This file is an Excel workbook. Download the statement from the M-Pesa business portal "
-      "as CSV and choose that file.";
   struct Case {
     std::string content;
     std::string error;
@@ -81,15 +78,15 @@ TEST(StatementPreview, FilesItDoesNotReadAreRefusedWithWhatToDo) {
   const std::vector<Case> cases = {
       {"", "Selected CSV file is empty."},
       {"  \r\n", "Selected CSV file is empty."},
-      {"%PDF-1.4\n...",
-       "This file is a PDF. Download the statement from the M-Pesa business portal as CSV and "
-       "choose that file."},
-      {std::string("PK\x03\x04rest", 8), excel},
+      {"%PDF-1.4\n...", "This PDF cannot be read: it is damaged or incomplete."},
+      {std::string("PK\x03\x04rest", 8),
+       "This Excel workbook cannot be read: it is damaged or not a workbook."},
       {"ReceiptNo,CompletionTime,SenderPhone,SenderName,AccountReference,PaidInKES\r\n",
        "This file is in Tandaro's own statement template: import it with \"Import statement\"."},
       {"Dear treasurer\nsee attached\n",
        "This file is not an M-Pesa statement Tandaro can read. Choose the statement exported from "
-       "the M-Pesa business portal as CSV (its column names start with \"Receipt No.\")."},
+       "the M-Pesa business portal (CSV, or Excel .xlsx or .xls), or the M-PESA full statement "
+       "(PDF)."},
   };
   for (const Case& c : cases) {
     const ApiAnswer a = ApiPost(ts, "/api/statement-preview", {{"csvContent", c.content}});

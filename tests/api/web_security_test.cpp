@@ -172,6 +172,7 @@ TEST_F(RoleRules, EveryRouteAgainstEveryRole) {
       {"GET", "/api/receipt-view", Need::kNothing},
       {"POST", "/api/import-mpesa", Need::kRecord},
       {"POST", "/api/statement-preview", Need::kRecord},
+      {"POST", "/api/statement-import", Need::kRecord},
       {"POST", "/api/assign-unmatched", Need::kRecord},
       {"POST", "/api/unmatched-dismiss", Need::kEdit},
       {"POST", "/api/template", Need::kRecord},

@@ -101,6 +101,7 @@ constexpr LedgerRoute kLedgerRoutes[] = {
     {"merry-cancel", "owner"},           {"settings", "owner"},
     {"preset", "owner"},                 {"export-reports", "owner"},
     {"statement-preview", "cashier owner"}, {"unmatched-dismiss", "owner"},
+    {"statement-import", "cashier owner"},
     {"member-adjust", "owner"},          {"member-leave", "owner"},
     {"income", "cashier owner"},         {"expense", "owner"},
     {"transfer", "owner"},               {"money-reverse", "owner"},

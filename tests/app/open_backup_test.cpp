@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "base/base64.h"
 #include "platform/process.h"
 #include "suite/backup/archive.h"
 #include "suite/core/digest.h"
@@ -33,7 +34,7 @@ TEST(OpenBackup, WritesTheArchivesFilesOrRefusesWithTheRestoreMessages) {
                      {"createdAt", "2025-03-05 14:07:33"},
                      {"files", {{{"name", "orvane_rbac.json"}, {"kind", "json"},
                                  {"sha256", tandaro::suite::Sha256Hex("{\"enabled\":false}")},
-                                 {"dataBase64", tandaro::suite::Base64Encode("{\"enabled\":false}")}}}}}
+                                 {"dataBase64", tandaro::Base64Encode("{\"enabled\":false}")}}}}}
           .dump();
   const std::string archive = tandaro::suite::backup::SealArchive(manifest, "Harambee-2025");
   WriteWholeFile(dir.File("good.orvbkp"), archive);

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "base/base64.h"
 #include "suite/backup/archive.h"
-#include "suite/core/digest.h"
 #include "tests/support/database_reader.h"
 #include "tests/support/temp_dir.h"
 
@@ -108,7 +108,7 @@ inline bool ReadBackup(const std::string& archivePath, const std::string& passph
   for (const auto& file : manifest.value("files", nlohmann::json::array())) {
     if (file.value("name", "") != "tandaro.sqlite3") continue;
     std::string bytes;
-    if (!tandaro::suite::Base64Decode(file.value("dataBase64", ""), bytes)) break;
+    if (!tandaro::Base64Decode(file.value("dataBase64", ""), bytes)) break;
     const std::string copy = scratch.File("restored-backup.sqlite3");
     WriteWholeFile(copy, bytes);
     for (const auto& row : PostingsInLedger(copy)) restore.keysInBackup.insert(row[0]);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/base64.h"
 #include "platform/paths.h"
 #include "suite/backup/archive.h"
 #include "suite/backup/archive_folder.h"

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "base/base64.h"
 #include "suite/backup/archive.h"
 #include "suite/backup/backup_crypto.h"
 #include "suite/core/digest.h"
