@@ -74,7 +74,7 @@ bool IsAmount(const std::string& word) {
 // first character, or for an amount (printed right-aligned under its heading) its last. The
 // layout text places a word to within a character or two of where the page has it, so a word
 // starting just before a heading is taken as under it.
-size_t ColumnOf(const TWord& word, const std::array<size_t, kHeadings.size()>& starts) {
+size_t HeadingColumnOf(const TWord& word, const std::array<size_t, kHeadings.size()>& starts) {
   constexpr size_t kSlack = 2;
   const size_t at = IsAmount(word.text) ? word.last : word.start + kSlack;
   size_t column = 0;
@@ -149,17 +149,17 @@ TGrid LayoutTextGrid(std::string_view text) {
     }
     const std::vector<TWord> words = WordsOf(line);
     const bool opensRow =
-        ColumnOf(words.front(), *starts) == kReceipt && IsReceiptNo(words.front().text);
+        HeadingColumnOf(words.front(), *starts) == kReceipt && IsReceiptNo(words.front().text);
     if (opensRow) {
       endRow();
       inRow = true;
-    } else if (!inRow || ColumnOf(words.front(), *starts) == kReceipt) {
+    } else if (!inRow || HeadingColumnOf(words.front(), *starts) == kReceipt) {
       // Text under the receipt column that is no receipt: a note under the table.
       endRow();
       continue;
     }
     for (const TWord& word : words) {
-      std::string& cell = cells[ColumnOf(word, *starts)];
+      std::string& cell = cells[HeadingColumnOf(word, *starts)];
       cell += (cell.empty() ? "" : " ") + word.text;
     }
     if (pageEnds) endRow();

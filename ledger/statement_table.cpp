@@ -43,7 +43,7 @@ std::string HeaderKey(const std::string& cell) {
   return key;
 }
 
-std::optional<Column> ColumnOf(const std::string& cell) {
+std::optional<Column> NamedColumn(const std::string& cell) {
   const std::string key = HeaderKey(cell);
   for (size_t c = 0; c < kColumns.size(); ++c)
     for (const char* name : kColumns[c].names)
@@ -57,7 +57,7 @@ using ColumnIndex = std::array<std::optional<size_t>, kColumns.size()>;
 ColumnIndex IndexHeader(const std::vector<std::string>& row) {
   ColumnIndex index;
   for (size_t i = 0; i < row.size(); ++i) {
-    const std::optional<Column> c = ColumnOf(row[i]);
+    const std::optional<Column> c = NamedColumn(row[i]);
     if (c && !index[*c]) index[*c] = i;
   }
   return index;

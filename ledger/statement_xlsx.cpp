@@ -158,7 +158,7 @@ class TFirstSheet : public TXmlEvents {
 };
 
 // The column of a cell reference ("C7" is 2), or -1 when it has no letters.
-int ColumnOf(const std::string& reference) {
+int CellReferenceColumn(const std::string& reference) {
   int column = 0;
   size_t i = 0;
   for (; i < reference.size() && std::isalpha(static_cast<unsigned char>(reference[i])); ++i) {
@@ -183,7 +183,7 @@ class TSheet : public TXmlEvents {
       grid_.resize(row);
       column_ = 0;
     } else if (name == "c") {
-      const int column = ColumnOf(AttributeOf(attributes, "r"));
+      const int column = CellReferenceColumn(AttributeOf(attributes, "r"));
       if (column >= 0) column_ = static_cast<size_t>(column);
       type_ = AttributeOf(attributes, "t");
       const size_t style = static_cast<size_t>(std::atol(AttributeOf(attributes, "s").c_str()));

@@ -13,16 +13,16 @@
 #include "http/json_envelope.h"
 #include "tests/api/framework_fixture.h"
 #include "tests/fakes/fake_service.h"
+#include "tests/support/nested_json.h"
 
 namespace {
 
 using namespace tandaro::test;
 
-std::string Deep(size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
 
 // An answer with every member the routes look for, the containers among them nested deep.
 FakeAnswer DeepAnswer() {
-  const std::string deep = Deep(1000000);
+  const std::string deep = NestedArrays(1000000);
   FakeAnswer answer;
   answer.headers = {{"Content-Type", "application/json"}};
   answer.body = "{\"ok\":true,\"status\":true,\"access_token\":\"tok\",\"id\":\"ORDER1\","

@@ -17,6 +17,7 @@
 #include "suite/backup/archive.h"
 #include "tests/api/framework_fixture.h"
 #include "tests/fakes/fake_service.h"
+#include "tests/support/nested_json.h"
 
 namespace {
 
@@ -28,7 +29,6 @@ constexpr const char* kDamaged =
     "The staff access file is damaged, so changes are locked until the owner repairs it.";
 constexpr const char* kPassphrase = "Harambee-2025";
 
-std::string Deep(size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
 
 // The elements 0 to length - 1 of an array and then `last`, without the brackets.
 std::string Numbers(size_t length, const std::string& last) {
@@ -37,7 +37,7 @@ std::string Numbers(size_t length, const std::string& last) {
   return text + last;
 }
 
-OJson Member(const std::string& no) {
+OJson NewMemberBody(const std::string& no) {
   return {{"memberNo", no}, {"fullName", "Wanjiru Kamau"}, {"openingShares", 100}};
 }
 
@@ -48,8 +48,8 @@ OJson Member(const std::string& no) {
 TEST(FrameworkHostileFiles, ADamagedStaffFileLocksChangesAndIsNeverOverwritten) {
   const std::string on = R"({"enabled":true,"users":[{"id":"usr-admin","roleId":"admin"}]})";
   const std::vector<std::string> damaged = {on.substr(0, on.size() / 2), "[]", "", "null",
-                                            std::string("\0\0\xFF", 3), Deep(100000),
-                                            "{\"enabled\":true," + Deep(100000) + "}"};
+                                            std::string("\0\0\xFF", 3), NestedArrays(100000),
+                                            "{\"enabled\":true," + NestedArrays(100000) + "}"};
   for (const std::string& text : damaged) {
     SCOPED_TRACE(text.substr(0, 40));
     FrameworkServer s([&](const TempDir& dir) {
@@ -57,7 +57,7 @@ TEST(FrameworkHostileFiles, ADamagedStaffFileLocksChangesAndIsNeverOverwritten) 
     });
     TestServer& ts = s.ts();
     EXPECT_EQ(ApiGet(ts, "/api/state").status, 200);
-    ExpectRefusal(ApiPost(ts, "/api/member", Member("M001")), 423, kDamaged);
+    ExpectRefusal(ApiPost(ts, "/api/member", NewMemberBody("M001")), 423, kDamaged);
     ExpectRefusal(ApiPost(ts, "/api/orvane/business-profile", {{"tradingName", "X"}}), 423,
                   kDamaged);
     ExpectRefusal(ApiPost(ts, "/api/orvane/rbac/save", {{"enabled", false}}), 423, kDamaged);
@@ -72,7 +72,7 @@ TEST(FrameworkHostileFiles, ADamagedStaffFileLocksChangesAndIsNeverOverwritten) 
 
     // The owner removes the file: the default document applies again.
     std::filesystem::remove(s.Data("orvane_rbac.json"));
-    EXPECT_EQ(ApiPost(ts, "/api/member", Member("M002")).status, 200);
+    EXPECT_EQ(ApiPost(ts, "/api/member", NewMemberBody("M002")).status, 200);
   }
 }
 
@@ -133,7 +133,7 @@ TEST(FrameworkHostileFiles, WrongKindsInTheStaffFileNeverGrantMore) {
       token = a.json.value("token", "");
     }
     const ApiAnswer member =
-        ApiPost(s.ts(), "/api/member?_orv_tok=" + token, Member("M001"));
+        ApiPost(s.ts(), "/api/member?_orv_tok=" + token, NewMemberBody("M001"));
     EXPECT_EQ(member.status, row.memberStatus) << member.raw.substr(0, 300);
     // The owner's PIN still opens everything.
     const ApiAnswer admin =
@@ -148,8 +148,8 @@ TEST(FrameworkHostileFiles, WrongKindsInTheStaffFileNeverGrantMore) {
 // that owns the file saves over it again.
 TEST(FrameworkHostileFiles, DamagedFrameworkFilesReadAsEmpty) {
   const std::vector<std::string> damage = {
-      "{\"cut", "[]", "{}", "", "null", std::string("\0\xFF\xFE", 3), Deep(100000),
-      "{\"a\":" + Deep(100000) + "}", "[" + Numbers(100000, "{}") + "]",
+      "{\"cut", "[]", "{}", "", "null", std::string("\0\xFF\xFE", 3), NestedArrays(100000),
+      "{\"a\":" + NestedArrays(100000) + "}", "[" + Numbers(100000, "{}") + "]",
       R"({"enabled":"yes","interval":5,"keepCount":"x","localFolder":[],"passphrase":7,
          "nextBackupEpoch":"soon","lastBackupAt":{},"notificationsEnabled":"no"})",
       R"([{"ticketRef":5,"createdAt":[],"synced":"no","sendTries":"x","lastTriedAt":"y"}])",

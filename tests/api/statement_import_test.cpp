@@ -12,7 +12,7 @@ using namespace tandaro::test;
 
 namespace {
 
-constexpr const char* kStatement =
+constexpr const char* kImportStatement =
     "Organization Name:,HARAMBEE SAVERS\r\n"
     // The columns in another order than the portal's: they are found by their names.
     "Receipt No.,Completion Time,Details,Transaction Status,Withdrawn,Paid In,A/C No.,"
@@ -63,7 +63,7 @@ TEST_F(StatementImportTest, DecisionsAppliedTheRestAsJudgedAndNothingTwice) {
        {{"receiptNo", "SI7"}, {"action", "skip"}},
        {{"receiptNo", "SI6"}, {"action", "park"}}});
   const ApiAnswer a = ApiPost(ts_, "/api/statement-import",
-                              {{"csvContent", kStatement}, {"choices", choices}});
+                              {{"csvContent", kImportStatement}, {"choices", choices}});
   ASSERT_EQ(a.status, 200) << a.raw;
   EXPECT_EQ(a.json["summary"],
             (OJson{{"rowsRead", 8},
@@ -81,11 +81,11 @@ TEST_F(StatementImportTest, DecisionsAppliedTheRestAsJudgedAndNothingTwice) {
                                                 "SI6 2026-12-07 08:00:00"}));
 
   // The same file again: what is stored is seen as imported, and only the skipped row remains.
-  const ApiAnswer again = ApiPost(ts_, "/api/statement-import", {{"csvContent", kStatement}});
+  const ApiAnswer again = ApiPost(ts_, "/api/statement-import", {{"csvContent", kImportStatement}});
   ASSERT_EQ(again.status, 200) << again.raw;
   EXPECT_EQ(again.json["summary"]["posted"], 1) << again.raw;  // SI7, no longer skipped
   EXPECT_EQ(again.json["summary"]["skipped"]["alreadyImported"], 4);
-  const ApiAnswer preview = ApiPost(ts_, "/api/statement-preview", {{"csvContent", kStatement}});
+  const ApiAnswer preview = ApiPost(ts_, "/api/statement-preview", {{"csvContent", kImportStatement}});
   EXPECT_EQ(preview.json["summary"]["alreadyImported"], 5) << preview.raw;
   EXPECT_EQ(Receipts().size(), 3u);
 }
@@ -96,7 +96,7 @@ TEST_F(StatementImportTest, CodesOfTheGroupsOwnMoneyEntriesCountAsImported) {
                      {"refCode", "si6"}})
                 .status,
             200);
-  const ApiAnswer a = ApiPost(ts_, "/api/statement-preview", {{"csvContent", kStatement}});
+  const ApiAnswer a = ApiPost(ts_, "/api/statement-preview", {{"csvContent", kImportStatement}});
   ASSERT_EQ(a.status, 200) << a.raw;
   EXPECT_EQ(a.json["rows"][6]["verdict"], "alreadyImported") << a.raw;
 }
@@ -107,22 +107,22 @@ TEST_F(StatementImportTest, RefusedImportsLeaveTheLedgerAsItWas) {
     std::string error;
   };
   const std::vector<Case> cases = {
-      {{{"csvContent", kStatement}, {"choices", {{{"receiptNo", "XX9"}, {"action", "park"}}}}},
+      {{{"csvContent", kImportStatement}, {"choices", {{{"receiptNo", "XX9"}, {"action", "park"}}}}},
        "No row of the statement has the receipt XX9."},
-      {{{"csvContent", kStatement},
+      {{{"csvContent", kImportStatement},
         {"choices", {{{"receiptNo", "SI3"}, {"action", "park"}},
                      {{"receiptNo", "si3"}, {"action", "skip"}}}}},
        "The receipt SI3 has more than one decision."},
-      {{{"csvContent", kStatement}, {"choices", {{{"receiptNo", "SI3"}, {"action", "keep"}}}}},
+      {{{"csvContent", kImportStatement}, {"choices", {{{"receiptNo", "SI3"}, {"action", "keep"}}}}},
        "The decision \"keep\" on SI3 is not one of post, park or skip."},
-      {{{"csvContent", kStatement}, {"choices", {{{"receiptNo", "SI3"}, {"action", "post"}}}}},
+      {{{"csvContent", kImportStatement}, {"choices", {{{"receiptNo", "SI3"}, {"action", "post"}}}}},
        "Choose the member the payment SI3 belongs to."},
-      {{{"csvContent", kStatement}, {"choices", {{{"action", "park"}}}}},
+      {{{"csvContent", kImportStatement}, {"choices", {{{"action", "park"}}}}},
        "Each decision names the receipt number of its row."},
-      {{{"csvContent", kStatement}, {"choices", "SI3"}},
+      {{{"csvContent", kImportStatement}, {"choices", "SI3"}},
        "The decisions on the rows are not a list."},
       // A refusal late in the file undoes the rows posted before it.
-      {{{"csvContent", kStatement},
+      {{{"csvContent", kImportStatement},
         {"choices", {{{"receiptNo", "SI6"}, {"split", {{"sharesKES", 150}}}}}}},
        "Row 9 (SI6): The parts add up to KES 150.00 but the payment is KES 200.00. Split the "
        "whole payment."},

@@ -14,6 +14,8 @@
 #include "suite/core/digest.h"
 #include "tests/support/temp_dir.h"
 
+using tandaro::Base64Encode;
+using tandaro::Base64Decode;
 using namespace tandaro::suite;
 using namespace tandaro::suite::backup;
 using tandaro::test::TempDir;

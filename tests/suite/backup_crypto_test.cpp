@@ -12,6 +12,9 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/build_paths.h"
 
+using tandaro::Base64Encode;
+using tandaro::Base64Decode;
+using tandaro::Base64DecodeInPlace;
 using namespace tandaro::suite;
 using namespace tandaro::suite::backup;
 
