@@ -47,7 +47,7 @@ wait_for_sanitized_build() {
 
 stage "ctest" scripts/run_ctest.sh build
 
-# Browser tests: the built program in a real (headless) Chromium, two test files at a time; then
+# Browser tests: the built program in a real (headless) Chromium, three test files at a time; then
 # the files that time the page (long tasks while typing and sorting a 10,000-member register)
 # on their own, so that another file's browser does not take their processor time.
 timed_browser_tests=(tests/ui/big_group.test.mjs)
@@ -58,7 +58,9 @@ browser_tests() {
   done
   export TANDARO_DIST_DIR="$PWD/build/dist" TANDARO_ARTIFACT_DIR="$PWD/build/test-artifacts"
   local rc=0
-  node --test --test-concurrency="$(nproc)" "${others[@]}" || rc=$?
+  # One file more than there are cores: each file's time is partly the browser's start and the
+  # server's answers, so a third file fills what two leave idle.
+  node --test --test-concurrency="$(( $(nproc) + 1 ))" "${others[@]}" || rc=$?
   pause_sanitized_build
   node --test "${timed_browser_tests[@]}" || rc=$?
   resume_sanitized_build
