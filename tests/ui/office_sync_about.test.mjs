@@ -99,6 +99,8 @@ describe("phones, sync and updates", () => {
   it("shows the update status: up to date, the service unreachable, then a signed update ready to install", async () => {
     await go(page, "about");
     const { machineId } = await info();
+    // The facts arrive with the screen's first answer from the server.
+    await page.locator("#ab-facts dd", { hasText: machineId }).waitFor();
     const facts = await page.locator("#ab-facts").innerText();
     for (const shown of ["1.2.0", "linux64", machineId]) assert.ok(facts.includes(shown), `${shown} in ${facts}`);
     const check = () => page.getByRole("button", { name: "Check now" }).click();
