@@ -42,6 +42,7 @@ peer off-ping $P/api/orvane/sync/ping
 peer off-login -X POST -H 'Content-Type: application/json' -d '{"username":"admin"}' $P/api/orvane/rbac/login
 ask here-off-state $H/api/state
 ask here-member -X POST -H 'Content-Type: application/json' -d '{"memberNo":"CHM001","fullName":"Wanjiru","phoneNo":"0712345678","nationalId":"22334455"}' $H/api/member
+ask here-income -X POST -H 'Content-Type: application/json' -d '{"accountId":1,"category":"Bank interest","amountKES":4321}' $H/api/income
 peer foreign-host -H 'Host: attacker.example:18995' $P/api/orvane/sync/ping
 ask turn-on -X POST -H 'Content-Type: application/json' -d '{"enabled":true,"users":[{"id":"usr-admin","name":"Owner","username":"admin","roleId":"admin","pin":"1234"},{"id":"usr-cash","name":"Kamau","username":"kamau","roleId":"cashier","pin":"5555"},{"id":"usr-view","name":"Otieno","username":"otieno","roleId":"viewer","pin":"5555"}]}' $H/api/orvane/rbac/save
 peer on-state $P/api/state
@@ -69,6 +70,11 @@ peer owner-state "$P/api/state?_orv_tok=$OTOK"
 for route in $LEDGER_ROUTES; do
   for who in cashier:$TOK viewer:$VTOK owner:$OTOK; do
     peer "${who%%:*}:$route" -X POST -H 'Content-Type: application/json' -H "X-Tandaro-Session: ${who#*:}" -d '{}' "$P/api/$route"
+  done
+done
+for route in $LEDGER_READS; do
+  for who in cashier:$TOK viewer:$VTOK owner:$OTOK; do
+    peer "${who%%:*}:$route" -H "X-Tandaro-Session: ${who#*:}" "$P/api/$route"
   done
 done
 for i in 1 2 3 4 5; do peer wrong-$i -X POST -H 'Content-Type: application/json' -d '{"username":"kamau","pin":"0000"}' $P/api/orvane/rbac/login; done
@@ -109,6 +115,24 @@ constexpr LedgerRoute kLedgerRoutes[] = {
     {"account-map", "owner"},            {"money-category", "owner"},
 };
 
+// The ledger's reads of the group's money, asked the same way. The group's totals (the cash book,
+// the income and expenditure statement and their printed form) need the totals right, which only
+// the owner of these three has; the other reads answer everyone, without the amounts.
+struct LedgerRead {
+  const char* path;
+  const char* passes;
+  const char* amount;  // what the answer shows only to a caller who may see totals
+};
+constexpr LedgerRead kLedgerReads[] = {
+    {"accounts", "cashier viewer owner", "\"balanceKES\":4321"},
+    {"list/money-entries", "cashier viewer owner", "\"amountKES\":4321"},
+    {"list/unmatched", "cashier viewer owner", nullptr},
+    {"list/member-adjustments", "cashier viewer owner", nullptr},
+    {"list/cash-book?accountId=1", "owner", "4321"},
+    {"income-expenditure", "owner", "4321"},
+    {"money-report?report=income-expenditure&format=csv", "owner", "4321"},
+};
+
 struct Answer {
   int status = 0;
   std::string body;
@@ -125,7 +149,10 @@ TEST(NetworkPeer, StaffAccessDecidesWhatAnotherComputerReaches) {
 
   std::string ledgerRoutes;
   for (const LedgerRoute& route : kLedgerRoutes) ledgerRoutes += std::string(route.path) + " ";
-  const std::string command = "LEDGER_ROUTES='" + ledgerRoutes + "' unshare -n /bin/sh " +
+  std::string ledgerReads;
+  for (const LedgerRead& read : kLedgerReads) ledgerReads += std::string(read.path) + " ";
+  const std::string command = "LEDGER_ROUTES='" + ledgerRoutes + "' LEDGER_READS='" + ledgerReads +
+                              "' unshare -n /bin/sh " +
                               dir.File("peer.sh") + " " + appDir;
   FILE* pipe = ::popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
@@ -204,6 +231,18 @@ TEST(NetworkPeer, StaffAccessDecidesWhatAnotherComputerReaches) {
         EXPECT_EQ(a.status, 403) << role << " " << route.path;
         EXPECT_NE(a.body.find("\"rbacDenied\":true"), std::string::npos)
             << role << " " << route.path << " " << a.body;
+      }
+    }
+  }
+  ASSERT_EQ(answers["here-income"].status, 200) << answers["here-income"].body;
+  for (const LedgerRead& read : kLedgerReads) {
+    for (const std::string role : {"cashier", "viewer", "owner"}) {
+      const Answer& a = answers[role + ":" + read.path];
+      const bool passes = std::string(read.passes).find(role) != std::string::npos;
+      EXPECT_EQ(a.status, passes ? 200 : 403) << role << " " << read.path << " " << a.body;
+      if (read.amount != nullptr) {
+        EXPECT_EQ(a.body.find(read.amount) != std::string::npos, role == "owner")
+            << role << " " << read.path << " " << a.body;
       }
     }
   }
