@@ -55,13 +55,20 @@ class FrameworkServer {
     return server_->appDir().File("data/" + name);
   }
 
-  // What every screen reads back, as one text.
+  // What every screen reads back, as one text. A support ticket's resend count and last try
+  // are left out: the background cycle changes them on its own clock, whatever is asked.
   std::string Views() {
     std::string all;
     for (const char* path :
          {"/api/orvane/info", "/api/orvane/rbac/config", "/api/orvane/customers",
           "/api/orvane/business-profile", "/api/orvane/backup/status", "/api/state"})
       all += std::string(path) + " " + HttpGet(server_->Url(path)).body + "\n";
+    const std::string tries = ",\"sendTries\":", lastTry = "\"lastTriedAt\":";
+    for (size_t at = 0; (at = all.find(tries, at)) != std::string::npos;) {
+      const size_t last = all.find(lastTry, at);
+      if (last == std::string::npos) break;
+      all.erase(at, all.find_first_not_of("0123456789", last + lastTry.size()) - at);
+    }
     return all;
   }
 
