@@ -162,10 +162,23 @@ class TChamaDB {
   // alone, so importing the same statement twice posts nothing the second time. A choice naming
   // a receipt no row has, two choices for one receipt, or a posting the treasurer chose that is
   // refused gives false with a message naming the row, and nothing is stored.
+  // The import is kept with `fileName` and what became of every row (statement_import_log.cpp);
+  // summary.importId is its id.
   bool ImportStatement(const std::vector<tandaro::ledger::TStatementRow>& rows,
                        const std::vector<tandaro::ledger::TStatementChoice>& choices,
-                       const std::string& who, tandaro::ledger::TStatementImportSummary& summary,
-                       std::string& msg);
+                       const std::string& fileName, const std::string& who,
+                       tandaro::ledger::TStatementImportSummary& summary, std::string& msg);
+
+  // ---- Imports kept (statement_import_log.cpp) ----
+  // Stores one import and its rows' outcomes in the caller's write transaction; answers its id.
+  int64_t KeepStatementImport(const tandaro::ledger::TStatementImportRecord& record,
+                              const std::vector<tandaro::ledger::TStatementRowOutcome>& rows);
+  // Every import kept, newest first, without its rows.
+  std::vector<tandaro::ledger::TStatementImportRecord> StatementImports();
+  // One import with its rows in statement order (each posted row with its member's number and
+  // name); false when no import has the id.
+  bool LoadStatementImport(int64_t id, tandaro::ledger::TStatementImportRecord& record,
+                           std::vector<tandaro::ledger::TStatementRowOutcome>& rows);
 
   // ---- Merry-go-round and meeting registers ----
   bool SaveMgrTurn(int64_t id, const std::string& cycleName, int64_t turnNo,
