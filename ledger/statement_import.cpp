@@ -5,6 +5,7 @@
 
 #include "base/text_util.h"
 #include "ledger/made_by.h"
+#include "ledger/statement_judge.h"
 #include "ledger/statement_post.h"
 #include "ledger/statement_table.h"
 #include "ledger/udb.h"
@@ -96,10 +97,11 @@ bool TChamaDB::ImportStatement(const std::vector<TStatementRow>& rows,
   std::vector<TStatementRowOutcome> outcomes;
   outcomes.reserve(rows.size());
   const bool stored = tandaro::ledger::RunWrite(conn_, msg, [&] {
+    tandaro::ledger::TStatementJudge judge(*this);
     for (const TStatementRow& row : rows) {
       ++tally.rowsRead;
       WidenPeriod(record, row.completedOn);
-      const tandaro::ledger::TStatementVerdict verdict = JudgeStatementRow(row);
+      const tandaro::ledger::TStatementVerdict verdict = judge.Judge(row);
       TStatementRowOutcome& outcome = outcomes.emplace_back(OutcomeOf(row, verdict));
       switch (verdict.verdict) {
         case TRowVerdict::kUnreadable: ++tally.unreadable; continue;

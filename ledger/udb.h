@@ -149,7 +149,8 @@ class TChamaDB {
   bool WriteMpesaTemplate(const std::string& csvPath);
 
   // ---- Statement preview (the rules: ledger/statement_preview.h) ----
-  // What importing the row would do, reading the register and writing nothing.
+  // What importing the row would do, reading the register and writing nothing. A whole statement
+  // is judged with one tandaro::ledger::TStatementJudge, which reads the register once.
   tandaro::ledger::TStatementVerdict JudgeStatementRow(const tandaro::ledger::TStatementRow& row);
   // Whether an M-Pesa code is on a receipt, parked, released by a reversed receipt, or the
   // reference of one of the group's expenses, income or transfers.
@@ -349,11 +350,6 @@ class TChamaDB {
   TIncomeExpenditure IncomeExpenditure(int year);
 
  private:
-  // The members whose phone fits one shown with hidden digits; the members whose names agree
-  // with `name` (statement_preview.cpp).
-  std::vector<tandaro::ledger::TMemberCandidate> MembersByPhoneShown(const std::string& shown,
-                                                                     const std::string& name);
-  std::vector<tandaro::ledger::TMemberCandidate> MembersByName(const std::string& name);
   // Puts a parked payment's amount into the parts of its receipt, or refuses with a message.
   using PartsOfPayment =
       std::function<bool(double amount, TPaymentParts& parts, std::string& msg)>;

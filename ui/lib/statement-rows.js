@@ -32,7 +32,7 @@ export function startDecisions(rows) {
 
 const memberLabel = (id, row) => {
   const m = membersById.get(id) || row.members.find(c => c.memberId === id);
-  return m ? (m.memberNo + " " + (m.fullName)) : "member " + id;
+  return m ? m.memberNo + " " + m.fullName : "member " + id;
 };
 
 function decisionSelect(row) {
