@@ -3,10 +3,12 @@
 // from payers who are no members, and charges and failed rows between them) previewed through
 // /api/statement-preview and posted through /api/statement-import, answered in-process through
 // HandleRequest. The baselines run the same work the plain way in the same run through the raw
-// SQLite C API: for the preview, the queries that judge each row; for the import, the same
-// inserts and updates in one transaction. Targets: 2 s for the preview, 5 s for the import.
+// SQLite C API: for the preview, the register read once and each code looked up; for the import,
+// the same inserts and updates in one transaction. Targets: 2 s for the preview, 5 s for the import.
 //
-// Usage: bench_statement_import [members=150000] [rows=20000]
+// Usage: bench_statement_import [members=150000] [rows=20000] [ledger]
+// `ledger`: a benchmark ledger made earlier (by make_ledger, or a run of this benchmark) to copy
+// instead of generating one, which takes many minutes at this size.
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
@@ -87,47 +89,26 @@ std::string PortalCsv(const std::vector<Member>& members, int rows) {
   return csv;
 }
 
-// The preview's queries per row, raw: the code looked up among everything recorded, then the
-// member number, the phone range and the name, each only when the rule before found no one.
-double RawPreview(tandaro::bench::RawSqlite& raw, const std::vector<Member>& members, int rows) {
+// The preview's queries, raw: the register read once in member number order, then each payment's
+// code looked up among everything recorded.
+double RawPreview(tandaro::bench::RawSqlite& raw, int rows, size_t& sink) {
+  sqlite3_stmt* registerRead = raw.Prep(
+      "SELECT id, member_no, full_name, phone_no FROM members WHERE NOT EXISTS (SELECT 1 FROM "
+      "member_departures d WHERE d.member_id = members.id) ORDER BY member_no;");
   sqlite3_stmt* recorded = raw.Prep(
       "SELECT 1 FROM member_receipts WHERE ref_code = ?1 UNION ALL SELECT 1 FROM mpesa_unmatched "
       "WHERE ref_code = ?1 UNION ALL SELECT 1 FROM corrections WHERE released_code = ?1 UNION "
       "ALL SELECT 1 FROM money_entries WHERE ref_code = ?1;");
-  sqlite3_stmt* byNo = raw.Prep("SELECT id, member_no, full_name FROM members WHERE member_no = ?1;");
-  sqlite3_stmt* byPhone = raw.Prep(
-      "SELECT id, member_no, full_name, phone_no FROM members WHERE phone_no >= ?1 AND phone_no "
-      "< ?2 ORDER BY member_no;");
-  sqlite3_stmt* byName = raw.Prep(
-      "SELECT id, member_no, full_name FROM members WHERE full_name LIKE '%' || ?1 || '%' ORDER "
-      "BY member_no;");
-  auto bind = [](sqlite3_stmt* s, int i, const std::string& v) {
-    sqlite3_bind_text(s, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
-  };
-  auto rowsOf = [](sqlite3_stmt* s) {
-    int n = 0;
-    while (sqlite3_step(s) == SQLITE_ROW) ++n;
-    sqlite3_reset(s);
-    return n;
-  };
   const auto start = Clock::now();
+  while (sqlite3_step(registerRead) == SQLITE_ROW)
+    for (int c = 0; c < 4; ++c) sink += static_cast<size_t>(sqlite3_column_bytes(registerRead, c));
+  sqlite3_reset(registerRead);
   for (int i = 0; i < rows; ++i) {
     if (i % 10 >= 8) continue;  // charges and failed rows are judged from the row alone
-    const Member& m = members[(static_cast<size_t>(i) * 7919u) % members.size()];
-    bind(recorded, 1, "BS" + std::to_string(100000 + i));
-    rowsOf(recorded);
-    if (i % 10 < 5) {
-      bind(byNo, 1, m.no);
-      rowsOf(byNo);
-      continue;
-    }
-    const std::string prefix = i % 10 == 7 ? "254799" : m.phone.substr(0, 6);
-    bind(byPhone, 1, prefix);
-    bind(byPhone, 2, prefix + "\x7f");
-    if (rowsOf(byPhone) == 0 || i % 10 == 7) {
-      bind(byName, 1, "OUTSIDER");
-      rowsOf(byName);
-    }
+    const std::string code = "BS" + std::to_string(100000 + i);
+    sqlite3_bind_text(recorded, 1, code.data(), static_cast<int>(code.size()), SQLITE_TRANSIENT);
+    while (sqlite3_step(recorded) == SQLITE_ROW) ++sink;
+    sqlite3_reset(recorded);
   }
   return MsSince(start);
 }
@@ -196,12 +177,17 @@ int main(int argc, char** argv) {
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   try {
+    std::filesystem::create_directories(dir + "data");
+    if (argc > 3) std::filesystem::copy_file(argv[3], dir + "data/tandaro.sqlite3");
     TLedgerHost ledger(dir + "data/tandaro.sqlite3");
-    tandaro::bench::LedgerShape shape;
-    shape.members = memberCount;
-    shape.receipts = memberCount / 5;
-    shape.loans = memberCount / 50;
-    tandaro::bench::GenerateLedger(ledger.Db(), shape, dir);
+    if (argc <= 3) {
+      tandaro::bench::LedgerShape shape;
+      shape.members = memberCount;
+      shape.receipts = memberCount;
+      shape.loans = memberCount / 10;
+      shape.meetingEntries = 0;
+      tandaro::bench::GenerateLedger(ledger.Db(), shape, dir);
+    }
     tandaro::bench::RawSqlite raw(ledger.DatabasePath());
     const std::vector<Member> members =
         ReadMembers(raw.Prep("SELECT member_no, full_name, phone_no FROM members ORDER BY id;"));
@@ -209,12 +195,13 @@ int main(int argc, char** argv) {
     const std::string upload = nlohmann::json{{"fileName", "bench.csv"}, {"csvContent", csv}}.dump();
     TChamaApiThread server(ledger, dir, 0);  // not started: requests are answered in-process
 
-    const double rawPreview = RawPreview(raw, members, rows);
+    size_t sink = 0;
+    const double rawPreview = RawPreview(raw, rows, sink);
     size_t bytes = 0;
     const double preview = tandaro::bench::TimedPost(server, "/api/statement-preview", upload, &bytes);
     const double rawImport = RawImport(raw, members, rows);
     const double import = tandaro::bench::TimedPost(server, "/api/statement-import", upload);
-    std::printf("preview answer: %zu bytes\n", bytes);
+    std::printf("preview answer: %zu bytes (checksum %zu)\n", bytes, sink % 10);
     const std::string shape_text = " (" + std::to_string(rows) + " rows, " +
                                    std::to_string(memberCount) + " members) vs the same ";
     tandaro::bench::PrintRow({"statement preview" + shape_text + "queries raw", preview,
