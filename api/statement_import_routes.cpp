@@ -74,17 +74,20 @@ void TChamaApiThread::HandleStatementImport(const THttpRequest& request,
   const auto table = ReadUploadedStatement(*body, response);
   if (!table) return;
   tandaro::ledger::TStatementImportSummary s;
-  if (!db_.ImportStatement(table->rows, choices, request.staffName, s, msg))
+  if (!db_.ImportStatement(table->rows, choices, TextMember(*body, "fileName"),
+                           request.staffName, s, msg))
     return Refuse(msg, response);
   TJsonWriter out;
   out.BeginObject()
       .Member("ok", true)
       .Key("summary")
       .BeginObject()
+      .Member("importId", s.importId)
       .Member("rowsRead", s.rowsRead)
       .Member("posted", s.posted)
       .Member("postedKES", s.postedKes)
       .Member("parked", s.parked)
+      .Member("parkedKES", s.parkedKes)
       .Key("skipped")
       .BeginObject()
       .Member("byChoice", s.skipped)

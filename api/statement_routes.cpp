@@ -4,6 +4,7 @@
 #include "api/statement_upload.h"
 #include "api/uapi.h"
 #include "http/json_writer.h"
+#include "ledger/statement_judge.h"
 #include "ledger/statement_table.h"
 #include "ledger/udb.h"
 
@@ -35,8 +36,9 @@ void TChamaApiThread::HandleStatementPreview(const THttpRequest& request,
   double matchedKes = 0;
   TJsonWriter out;
   out.BeginObject().Member("ok", true).Key("rows").BeginArray();
+  tandaro::ledger::TStatementJudge judge(db_);
   for (const tandaro::ledger::TStatementRow& row : table->rows) {
-    const tandaro::ledger::TStatementVerdict verdict = db_.JudgeStatementRow(row);
+    const tandaro::ledger::TStatementVerdict verdict = judge.Judge(row);
     ++counts[static_cast<int>(verdict.verdict)];
     if (verdict.verdict == TRowVerdict::kMatched) matchedKes += row.paidIn;
     out.BeginObject()

@@ -91,6 +91,8 @@ class TChamaApiThread {
   void HandleImportMpesa(const THttpRequest& request, THttpResponse& response);
   void HandleStatementPreview(const THttpRequest& request, THttpResponse& response);
   void HandleStatementImport(const THttpRequest& request, THttpResponse& response);
+  void HandleStatementImports(const THttpRequest& request, THttpResponse& response);
+  void HandleStatementImportReport(const THttpRequest& request, THttpResponse& response);
   void HandleAssignUnmatched(const THttpRequest& request, THttpResponse& response);
   void HandleUnmatchedDismiss(const THttpRequest& request, THttpResponse& response);
   void HandleTemplate(const THttpRequest& request, THttpResponse& response);

@@ -15,6 +15,7 @@
 
 #include "ledger/money_records.h"
 #include "ledger/records.h"
+#include "ledger/statement_import.h"
 
 class TChamaDB;
 
@@ -87,6 +88,14 @@ class TReceiptFormatter {
   // columns, each side's totals and the surplus or deficit, on A4 and as CSV.
   static std::string IncomeExpenditureHtml(TChamaDB& db, int year);
   static std::string IncomeExpenditureCsv(TChamaDB& db, int year);
+
+  // ---- The statement import report (statement_import_report.cpp) ----
+  // One import of an M-Pesa statement on A4 (the report fragment): the file's name and the days
+  // its rows span, who imported it and when, the counts and amounts per kind, and every row with
+  // what became of it.
+  static std::string StatementImportHtml(
+      const TChamaSettings& settings, const tandaro::ledger::TStatementImportRecord& record,
+      const std::vector<tandaro::ledger::TStatementRowOutcome>& rows);
 
   // ---- Report files and the audit CSV ----
   // Writes the standalone report page for key to path, replacing the file whole. Returns true;

@@ -57,6 +57,11 @@ const char* const kSchema[] = {
     "CREATE INDEX IF NOT EXISTS idx_money_entries_to_account ON money_entries(to_account_id);",
     // The balances bank and M-Pesa statements showed, each with the ledger's balance that day.
     "CREATE TABLE IF NOT EXISTS money_reconciliations (  id INTEGER PRIMARY KEY AUTOINCREMENT,  account_id INTEGER NOT NULL REFERENCES money_accounts(id),  statement_date TEXT NOT NULL,  statement_kes REAL NOT NULL,  ledger_kes REAL NOT NULL,  agreed INTEGER NOT NULL,  made_by TEXT NOT NULL,  made_at TEXT NOT NULL);",
+    // Each import of a previewed M-Pesa statement with the file's name, the days its rows span
+    // and its counts, and what became of each of its rows, for the import's printed report.
+    "CREATE TABLE IF NOT EXISTS statement_imports (  id INTEGER PRIMARY KEY AUTOINCREMENT,  file_name TEXT NOT NULL,  period_from TEXT NOT NULL,  period_to TEXT NOT NULL,  imported_at TEXT NOT NULL,  imported_by TEXT NOT NULL,  rows_read INTEGER NOT NULL,  posted INTEGER NOT NULL,  posted_kes REAL NOT NULL,  parked INTEGER NOT NULL,  parked_kes REAL NOT NULL,  skipped INTEGER NOT NULL,  not_member_payment INTEGER NOT NULL,  already_imported INTEGER NOT NULL,  unreadable INTEGER NOT NULL);",
+    "CREATE TABLE IF NOT EXISTS statement_import_rows (  import_id INTEGER NOT NULL REFERENCES statement_imports(id),  line INTEGER NOT NULL,  receipt_no TEXT NOT NULL,  completion_time TEXT NOT NULL,  payer TEXT NOT NULL,  amount_kes REAL NOT NULL,  outcome TEXT NOT NULL,  member_id INTEGER NOT NULL DEFAULT 0,  note TEXT NOT NULL DEFAULT '');",
+    "CREATE INDEX IF NOT EXISTS idx_statement_import_rows_import ON statement_import_rows(import_id);",
 };
 
 // Columns added to a table after files of it were in use: a file without one gains it on opening

@@ -4,6 +4,8 @@
 #include <map>
 
 #include "base/text_util.h"
+#include "ledger/made_by.h"
+#include "ledger/statement_judge.h"
 #include "ledger/statement_post.h"
 #include "ledger/statement_table.h"
 #include "ledger/udb.h"
@@ -12,9 +14,11 @@
 using tandaro::ledger::TRowAction;
 using tandaro::ledger::TRowVerdict;
 using tandaro::ledger::TStatementChoice;
+using tandaro::ledger::TStatementImportRecord;
 using tandaro::ledger::TStatementImportSummary;
 using tandaro::ledger::TStatementPayment;
 using tandaro::ledger::TStatementRow;
+using tandaro::ledger::TStatementRowOutcome;
 
 namespace {
 
@@ -32,6 +36,28 @@ TStatementPayment PaymentOf(const TStatementRow& row) {
   payment.account = row.accountRef;
   payment.amount = row.paidIn;
   return payment;
+}
+
+// The row as the import's record keeps it, with the verdict's reason; the outcome is the
+// verdict's name until the row is stored.
+TStatementRowOutcome OutcomeOf(const TStatementRow& row,
+                               const tandaro::ledger::TStatementVerdict& verdict) {
+  TStatementRowOutcome outcome;
+  outcome.line = row.line;
+  outcome.receiptNo = row.receiptNo;
+  outcome.completionTime = row.completionTime;
+  outcome.payer = row.payerName.empty() ? row.payerPhone : row.payerName;
+  outcome.amountKes = row.paidIn > 0 ? row.paidIn : -row.withdrawn;
+  outcome.outcome = tandaro::ledger::VerdictName(verdict.verdict);
+  outcome.note = verdict.why;
+  return outcome;
+}
+
+// Stretches the record's period over the day a row was completed.
+void WidenPeriod(TStatementImportRecord& record, const std::string& day) {
+  if (day.empty()) return;
+  if (record.periodFrom.empty() || day < record.periodFrom) record.periodFrom = day;
+  if (day > record.periodTo) record.periodTo = day;
 }
 
 // The choices by receipt number; false with a message when one names no row or two name one.
@@ -58,17 +84,25 @@ bool IndexChoices(const std::vector<TStatementRow>& rows,
 
 bool TChamaDB::ImportStatement(const std::vector<TStatementRow>& rows,
                                const std::vector<TStatementChoice>& choices,
-                               const std::string& who, TStatementImportSummary& summary,
-                               std::string& msg) {
+                               const std::string& fileName, const std::string& who,
+                               TStatementImportSummary& summary, std::string& msg) {
   summary = TStatementImportSummary{};
   msg.clear();
   std::map<std::string, const TStatementChoice*> byReceipt;
   if (!IndexChoices(rows, choices, byReceipt, msg)) return false;
-  TStatementImportSummary tally;
+  TStatementImportRecord record;
+  record.fileName = fileName;
+  record.importedBy = tandaro::ledger::MadeBy(who);
+  TStatementImportSummary& tally = record.summary;
+  std::vector<TStatementRowOutcome> outcomes;
+  outcomes.reserve(rows.size());
   const bool stored = tandaro::ledger::RunWrite(conn_, msg, [&] {
+    tandaro::ledger::TStatementJudge judge(*this);
     for (const TStatementRow& row : rows) {
       ++tally.rowsRead;
-      const tandaro::ledger::TStatementVerdict verdict = JudgeStatementRow(row);
+      WidenPeriod(record, row.completedOn);
+      const tandaro::ledger::TStatementVerdict verdict = judge.Judge(row);
+      TStatementRowOutcome& outcome = outcomes.emplace_back(OutcomeOf(row, verdict));
       switch (verdict.verdict) {
         case TRowVerdict::kUnreadable: ++tally.unreadable; continue;
         case TRowVerdict::kNotMemberPayment: ++tally.notMemberPayment; continue;
@@ -81,6 +115,8 @@ bool TChamaDB::ImportStatement(const std::vector<TStatementRow>& rows,
       const TStatementPayment payment = PaymentOf(row);
       if (choice.action == TRowAction::kSkip) {
         ++tally.skipped;
+        outcome.outcome = "skipped";
+        outcome.note = "Skipped by " + record.importedBy + ".";
         continue;
       }
       int64_t memberId = 0;
@@ -93,6 +129,9 @@ bool TChamaDB::ImportStatement(const std::vector<TStatementRow>& rows,
                                                 refusal)) {
         ++tally.posted;
         tally.postedKes += payment.amount;
+        outcome.outcome = "posted";
+        outcome.memberId = memberId;
+        if (choice.action == TRowAction::kPost) outcome.note = "Matched by hand.";
         continue;
       }
       // The treasurer's own decision is kept or the import refused; a posting the rules chose
@@ -104,7 +143,11 @@ bool TChamaDB::ImportStatement(const std::vector<TStatementRow>& rows,
       }
       tandaro::ledger::ParkStatementPayment(*this, payment);
       ++tally.parked;
+      tally.parkedKes += payment.amount;
+      outcome.outcome = "parked";
+      if (!refusal.empty()) outcome.note = refusal;
     }
+    tally.importId = KeepStatementImport(record, outcomes);
     return true;
   });
   if (stored) summary = tally;

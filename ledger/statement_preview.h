@@ -44,6 +44,9 @@ struct TStatementVerdict {
   std::vector<TMemberCandidate> members;  // the member matched, or the candidates
 };
 
+// The words of a name, in capitals, as the rules compare them.
+std::vector<std::string> NameWords(const std::string& name);
+
 // Whether two names agree as the rules above say.
 bool NamesAgree(const std::string& a, const std::string& b);
 

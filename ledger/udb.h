@@ -149,7 +149,8 @@ class TChamaDB {
   bool WriteMpesaTemplate(const std::string& csvPath);
 
   // ---- Statement preview (the rules: ledger/statement_preview.h) ----
-  // What importing the row would do, reading the register and writing nothing.
+  // What importing the row would do, reading the register and writing nothing. A whole statement
+  // is judged with one tandaro::ledger::TStatementJudge, which reads the register once.
   tandaro::ledger::TStatementVerdict JudgeStatementRow(const tandaro::ledger::TStatementRow& row);
   // Whether an M-Pesa code is on a receipt, parked, released by a reversed receipt, or the
   // reference of one of the group's expenses, income or transfers.
@@ -162,10 +163,23 @@ class TChamaDB {
   // alone, so importing the same statement twice posts nothing the second time. A choice naming
   // a receipt no row has, two choices for one receipt, or a posting the treasurer chose that is
   // refused gives false with a message naming the row, and nothing is stored.
+  // The import is kept with `fileName` and what became of every row (statement_import_log.cpp);
+  // summary.importId is its id.
   bool ImportStatement(const std::vector<tandaro::ledger::TStatementRow>& rows,
                        const std::vector<tandaro::ledger::TStatementChoice>& choices,
-                       const std::string& who, tandaro::ledger::TStatementImportSummary& summary,
-                       std::string& msg);
+                       const std::string& fileName, const std::string& who,
+                       tandaro::ledger::TStatementImportSummary& summary, std::string& msg);
+
+  // ---- Imports kept (statement_import_log.cpp) ----
+  // Stores one import and its rows' outcomes in the caller's write transaction; answers its id.
+  int64_t KeepStatementImport(const tandaro::ledger::TStatementImportRecord& record,
+                              const std::vector<tandaro::ledger::TStatementRowOutcome>& rows);
+  // Every import kept, newest first, without its rows.
+  std::vector<tandaro::ledger::TStatementImportRecord> StatementImports();
+  // One import with its rows in statement order (each posted row with its member's number and
+  // name); false when no import has the id.
+  bool LoadStatementImport(int64_t id, tandaro::ledger::TStatementImportRecord& record,
+                           std::vector<tandaro::ledger::TStatementRowOutcome>& rows);
 
   // ---- Merry-go-round and meeting registers ----
   bool SaveMgrTurn(int64_t id, const std::string& cycleName, int64_t turnNo,
@@ -336,11 +350,6 @@ class TChamaDB {
   TIncomeExpenditure IncomeExpenditure(int year);
 
  private:
-  // The members whose phone fits one shown with hidden digits; the members whose names agree
-  // with `name` (statement_preview.cpp).
-  std::vector<tandaro::ledger::TMemberCandidate> MembersByPhoneShown(const std::string& shown,
-                                                                     const std::string& name);
-  std::vector<tandaro::ledger::TMemberCandidate> MembersByName(const std::string& name);
   // Puts a parked payment's amount into the parts of its receipt, or refuses with a message.
   using PartsOfPayment =
       std::function<bool(double amount, TPaymentParts& parts, std::string& msg)>;

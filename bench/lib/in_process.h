@@ -18,5 +18,8 @@ using QueryPairs = std::vector<std::pair<std::string, std::string>>;
 // not 200.
 double TimedGet(TChamaApiThread& server, const std::string& path, const QueryPairs& query,
                 size_t* bytes = nullptr);
+// The same for POST path with a JSON body.
+double TimedPost(TChamaApiThread& server, const std::string& path, std::string body,
+                 size_t* bytes = nullptr);
 
 }  // namespace tandaro::bench

@@ -25,6 +25,9 @@ constexpr std::array kRules = {
     TRouteRule{"POST", "/api/import-mpesa", kRecord, false},
     TRouteRule{"POST", "/api/statement-preview", kRecord, false},
     TRouteRule{"POST", "/api/statement-import", kRecord, false},
+    // The statement imports kept, and one import's report: reads, as the parked payments are.
+    TRouteRule{"GET", "/api/statement-imports", kNothing, false},
+    TRouteRule{"GET", "/api/statement-import-report", kNothing, false},
     TRouteRule{"POST", "/api/assign-unmatched", kRecord, true},
     TRouteRule{"POST", "/api/unmatched-dismiss", kEdit, false},
     TRouteRule{"POST", "/api/template", kRecord, false},

@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "base/base64.h"
 #include "tests/api/api_client.h"
 
 using namespace tandaro::test;
@@ -66,10 +67,12 @@ TEST_F(StatementImportTest, DecisionsAppliedTheRestAsJudgedAndNothingTwice) {
                               {{"csvContent", kImportStatement}, {"choices", choices}});
   ASSERT_EQ(a.status, 200) << a.raw;
   EXPECT_EQ(a.json["summary"],
-            (OJson{{"rowsRead", 8},
+            (OJson{{"importId", 1},
+                   {"rowsRead", 8},
                    {"posted", 2},
                    {"postedKES", 2050.0},
                    {"parked", 2},
+                   {"parkedKES", 500.0},
                    {"skipped",
                     {{"byChoice", 1}, {"notMemberPayment", 2}, {"alreadyImported", 0},
                      {"unreadable", 1}}}}));
@@ -134,6 +137,58 @@ TEST_F(StatementImportTest, RefusedImportsLeaveTheLedgerAsItWas) {
     ExpectRefusal(ApiPost(ts_, "/api/statement-import", c.body), 400, c.error);
   }
   EXPECT_EQ(ApiGet(ts_, "/api/state").json, before);
+  EXPECT_EQ(ApiGet(ts_, "/api/statement-imports").json["imports"], OJson::array());
+}
+
+// Each import is kept with the file's name and the days its rows span, and its report lists
+// every row with what became of it.
+TEST_F(StatementImportTest, EachImportIsKeptWithItsPrintableReport) {
+  const OJson choices = OJson::array({{{"receiptNo", "SI2"}, {"memberId", mary_}},
+                                      {{"receiptNo", "SI7"}, {"action", "skip"}}});
+  ASSERT_EQ(ApiPost(ts_, "/api/statement-import",
+                    {{"fileName", "harambee <dec>.csv"},
+                     {"contentBase64", tandaro::Base64Encode(kImportStatement)},
+                     {"choices", choices}})
+                .status,
+            200);
+  ASSERT_EQ(ApiPost(ts_, "/api/statement-import", {{"csvContent", kImportStatement}}).status, 200);
+
+  const OJson imports = ApiGet(ts_, "/api/statement-imports").json["imports"];
+  ASSERT_EQ(imports.size(), 2u);
+  const OJson& first = imports[1];  // newest first
+  EXPECT_EQ(first["importId"], 1);
+  EXPECT_EQ(first["fileName"], "harambee <dec>.csv");
+  EXPECT_EQ(first["periodFrom"], "2026-12-05");
+  EXPECT_EQ(first["periodTo"], "2026-12-07");
+  EXPECT_EQ(first["importedBy"], "Treasurer");
+  EXPECT_EQ(first["posted"], 3);
+  EXPECT_EQ(first["postedKES"], 2250.0);
+  EXPECT_EQ(first["parked"], 1);
+  EXPECT_EQ(first["skipped"], 1);
+  EXPECT_EQ(imports[0]["alreadyImported"], 4) << "the second import stored only SI7";
+
+  const ApiAnswer report = ApiGet(ts_, "/api/statement-import-report?id=1");
+  ASSERT_EQ(report.status, 200) << report.raw;
+  const std::string html = report.json["html"];
+  EXPECT_NE(html.find("M-Pesa Statement Import: harambee &lt;dec&gt;.csv"), std::string::npos);
+  EXPECT_NE(html.find("Statement period <strong>2026-12-05 to 2026-12-07</strong>"),
+            std::string::npos);
+  // Every row in statement order with its outcome.
+  std::vector<std::string> outcomes;
+  for (const char* words : {"Posted to CHM001 Grace Wairimu", "Not a member payment",
+                            "Posted to CHM002 Mary Atieno", "Parked", "Cannot be read",
+                            "Not a member payment", "Posted to CHM001 Grace Wairimu", "Skipped"})
+    outcomes.push_back(words);
+  size_t at = 0;
+  for (const std::string& words : outcomes) {
+    at = html.find("<strong>" + words + "</strong>", at);
+    ASSERT_NE(at, std::string::npos) << words;
+    ++at;
+  }
+  EXPECT_NE(html.find("&minus;12.00"), std::string::npos) << "the charge as money out";
+
+  ExpectRefusal(ApiGet(ts_, "/api/statement-import-report?id=9"), 400,
+                "No statement import has that number.");
 }
 
 }  // namespace

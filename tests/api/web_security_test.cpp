@@ -173,6 +173,8 @@ TEST_F(RoleRules, EveryRouteAgainstEveryRole) {
       {"POST", "/api/import-mpesa", Need::kRecord},
       {"POST", "/api/statement-preview", Need::kRecord},
       {"POST", "/api/statement-import", Need::kRecord},
+      {"GET", "/api/statement-imports", Need::kNothing},
+      {"GET", "/api/statement-import-report", Need::kNothing},
       {"POST", "/api/assign-unmatched", Need::kRecord},
       {"POST", "/api/unmatched-dismiss", Need::kEdit},
       {"POST", "/api/template", Need::kRecord},

@@ -183,6 +183,8 @@ TEST_F(StatementPreviewTest, EachRuleInItsOrderAndNeverAGuessBetweenTwo) {
       {Paid("B3", "Grace", "2547******78", "JOHN KAMAU"), TRowVerdict::kMatched, {"CHM002"}},
       // A phone shown whole is the member's own.
       {Paid("B4", "", "254744555666", "SOMEONE ELSE"), TRowVerdict::kMatched, {"CHM005"}},
+      // A phone whose last digits are the hidden ones.
+      {Paid("B6", "", "2547123456**", "GRACE WAIRIMU"), TRowVerdict::kMatched, {"CHM001"}},
       // Two members fit the visible digits and the name: the treasurer chooses.
       {Paid("B5", "", "2547****1333", "MARY ATIENO"), TRowVerdict::kAmbiguous, {"CHM003", "CHM004"}},
       // 3. The name alone, only when it fits one member.
@@ -240,6 +242,19 @@ TEST_F(StatementPreviewTest, RowsThatAreNoMemberPaymentOrAreRecordedAreSaidSo) {
     EXPECT_EQ(v.why, c.why);
     EXPECT_TRUE(v.members.empty());
   }
+}
+
+// The whole statement is judged against the register read once, but whether a receipt is
+// recorded is asked row by row: a payment listed twice is posted once.
+TEST_F(StatementPreviewTest, APaymentListedTwiceInOneImportIsPostedOnce) {
+  AddMember("CHM001", "Grace Wairimu", 0, "0712345678");
+  TStatementImportSummary s;
+  std::string msg;
+  ASSERT_TRUE(db().ImportStatement({Paid("R1", "CHM001", "", ""), Paid("R1", "CHM001", "", "")},
+                                   {}, "twice.csv", "", s, msg))
+      << msg;
+  EXPECT_EQ(s.posted, 1);
+  EXPECT_EQ(s.alreadyImported, 1);
 }
 
 }  // namespace

@@ -1,13 +1,14 @@
-// M-Pesa: import the paybill statement (matched payments are posted, the rest parked), the
-// statement template, assigning a parked payment to a member (whole or split over the accounts
-// as a receipt is), and dismissing one that is no member's payment. The navigation shows how
+// M-Pesa: import the paybill statement (matched payments are posted, the rest parked), import a
+// statement as M-Pesa gives it after a preview (ui/lib/statement-import.js), the statement
+// template, assigning a parked payment to a member (whole or split over the accounts as a
+// receipt is), and dismissing one that is no member's payment. The navigation shows how
 // many payments are parked, whichever screen is open.
 import { $ } from "../lib/dom.js";
 import { html, setHtml } from "../lib/html.js";
 import { money, kes } from "../lib/money.js";
 import { apiPost, listSource } from "../lib/api.js";
 import { formMsg, msgBox, onSubmit, busyButton, submitBar } from "../lib/forms.js";
-import { readNumbers, numberOf } from "../lib/numbers.js";
+import { SPLIT_INPUTS, splitFields, splitTotalText, readSplit, clearSplit } from "../lib/payment-split.js";
 import { askCorrection } from "../lib/correction.js";
 import { DataTable, stamp } from "../lib/table.js";
 import { makePicker } from "../lib/picker.js";
@@ -15,6 +16,7 @@ import { showReceipt } from "../lib/document.js";
 import { phoneText } from "../lib/phone.js";
 import { state, refresh, watchState, word } from "../lib/store.js";
 import { saveFile } from "../lib/save-file.js";
+import { statementImportMarkup, wireStatementImport } from "../lib/statement-import.js";
 
 const TEMPLATE_HEADER = "ReceiptNo,CompletionTime,SenderPhone,SenderName,AccountReference(MemberNo_or_MemberNo-LOAN),PaidInKES";
 
@@ -37,10 +39,6 @@ const DISMISSED_COLUMNS = [
   { key: "dismissedBy", label: "By" },
   { key: "dismissedAt", label: "When", html: u => stamp(u.dismissedAt) },
 ];
-
-// The split's amount inputs, named as the receipt form names them.
-const SPLIT_INPUTS = ["sharesKES", "welfareKES", "loanRepayKES", "finesKES"];
-const cents = v => Math.round(v * 100);
 
 function showParkedCount(state) {
   const open = state.kpis.unmatchedMpesaCount, badge = $("#nav-unmatched");
@@ -89,6 +87,7 @@ export default {
           <div class="form-msg" role="alert" id="template-msg"></div>
         </div>
       </div>
+      ${statementImportMarkup()}
       <div class="card">
         <h3><i class="fa fa-triangle-exclamation" aria-hidden="true"></i>Parked payments <span class="tag warn" id="parked-count"></span></h3>
         <div id="parked-table"></div>
@@ -101,13 +100,7 @@ export default {
               <div class="field"><label for="assign-target">Post as</label>
                 <select id="assign-target" name="allocTarget"><option value="shares" data-word="sharesLabel">Shares</option><option value="welfare" data-word="welfareLabel">Welfare</option><option value="loan">Loan repayment</option><option value="split">Split over several accounts</option></select></div>
             </div>
-            <div class="fields" id="assign-split" hidden>
-              <div class="field"><label for="a-sh"><span data-word="sharesLabel">Shares</span> (KES)</label><input id="a-sh" name="sharesKES" autocomplete="off" inputmode="decimal"></div>
-              <div class="field"><label for="a-wf"><span data-word="welfareLabel">Welfare</span> (KES)</label><input id="a-wf" name="welfareKES" autocomplete="off" inputmode="decimal"></div>
-              <div class="field"><label for="a-ln">Loan repayment (KES)</label><input id="a-ln" name="loanRepayKES" autocomplete="off" inputmode="decimal"></div>
-              <div class="field"><label for="a-fn"><span data-word="fineLabel">Fines</span> (KES)</label><input id="a-fn" name="finesKES" autocomplete="off" inputmode="decimal"></div>
-              <div class="total-line wide" id="assign-split-total" aria-live="polite"></div>
-            </div>
+            ${splitFields("assign-split", "a")}
             <div class="actions"><button type="submit" class="primary"><i class="fa fa-check" aria-hidden="true"></i>Assign payment</button><button type="button" class="secondary" id="assign-cancel">Cancel</button></div>
             <div class="form-msg" role="alert"></div>
           </fieldset>
@@ -145,6 +138,7 @@ export default {
     $("#assign-cancel").addEventListener("click", () => this.stopAssign());
     const assign = $("#assign-form");
     onSubmit(assign, () => this.assign(assign));
+    this.reloadImports = wireStatementImport();
   },
   async importStatement(form) {
     const file = $("#mpesa-file").files[0];
@@ -179,7 +173,7 @@ export default {
     $("#assign-title").textContent = `Assign ${u.refCode}: ${kes(u.amountKES)} from ${u.senderName || u.senderPhone} (account "${u.accountHint}")`;
     formMsg(form, ""); form.hidden = false;
     this.member.clear();
-    SPLIT_INPUTS.forEach(name => form.elements[name].value = "");
+    clearSplit(form);
     this.showSplit();
     this.member.input.focus();
   },
@@ -192,18 +186,16 @@ export default {
   // The parts typed so far against the payment, which they must make up to the cent.
   splitTotal() {
     const u = this.parked(); if (!u) return;
-    const parts = SPLIT_INPUTS.reduce((sum, name) => sum + numberOf(assignForm().elements[name]), 0);
-    const left = (cents(u.amountKES) - cents(parts)) / 100;
-    $("#assign-split-total").textContent = `Parts: ${kes(parts)} of ${kes(u.amountKES)}` + (left ? ` \u2014 ${kes(Math.abs(left))} ${left > 0 ? "still to place" : "too much"}` : "");
+    $("#assign-split-total").textContent = splitTotalText(assignForm(), u.amountKES);
   },
   async assign(form) {
     const body = { unmatchedId: this.assigning, memberId: this.member.value };
     if (form.elements.allocTarget.value === "split") {
-      const nums = readNumbers(form);
-      if (!nums) return;
-      const u = this.parked(), parts = SPLIT_INPUTS.reduce((sum, name) => sum + (nums[name] ?? 0), 0);
-      if (u && cents(parts) !== cents(u.amountKES)) { formMsg(form, `The parts add up to ${kes(parts)} but the payment is ${kes(u.amountKES)}. Split the whole payment.`); return; }
-      SPLIT_INPUTS.forEach(name => body[name] = nums[name] ?? 0);
+      const u = this.parked();
+      if (!u) return;
+      const split = readSplit(form, u.amountKES);
+      if (!split) return;
+      Object.assign(body, split);
     } else body.allocTarget = form.elements.allocTarget.value;
     const answer = await apiPost("/api/assign-unmatched", body);
     if (!answer.ok) { formMsg(form, answer.error); return; }
@@ -231,6 +223,6 @@ export default {
     this.table.setRows(state.unmatchedMpesa);
     // The payment being assigned may have been assigned meanwhile (another tab, a re-import).
     if (this.assigning && !state.unmatchedMpesa.some(u => u.id === this.assigning)) this.stopAssign();
-    return this.dismissed.reload();
+    return Promise.all([this.dismissed.reload(), this.reloadImports()]);
   },
 };
