@@ -23,6 +23,9 @@ std::string Fixed(double value, int decimals);
 // A bare amount in the money pattern "#,##0.00".
 std::string Money(double value);
 
+// Text made safe to place in the documents' HTML (TReceiptFormatter::HtmlEscape).
+std::string Esc(const std::string& text);
+
 // The trimmed brand colour of the settings, or "#7c3aed" when that is empty (not escaped).
 std::string BrandColor(const TChamaSettings& settings);
 

@@ -14,6 +14,10 @@ using tandaro::documents::Fixed;
 using tandaro::text::Trim;
 using tandaro::text::UpperAscii;
 
+std::string tandaro::documents::Esc(const std::string& text) {
+  return TReceiptFormatter::HtmlEscape(text);
+}
+
 std::string TReceiptFormatter::HtmlEscape(const std::string& text) {
   std::string out;
   out.reserve(text.size() + text.size() / 8);

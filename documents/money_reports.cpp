@@ -19,8 +19,6 @@ const char* const kCell =
     "<td style=\"padding:6px 8px;border-bottom:1px solid #e2e8f0;text-align:%s%s\">%s</td>";
 const char* const kAmountStyle = ";font-family:monospace;white-space:nowrap";
 
-std::string Esc(const std::string& text) { return TReceiptFormatter::HtmlEscape(text); }
-
 // An amount cell; blank for nothing, so a sparse table reads at a glance.
 void AmountCell(std::string& out, double kes, const char* weight = "") {
   Fill(out, kCell, {"right", std::string(kAmountStyle) + weight,

@@ -10,9 +10,6 @@
 namespace tandaro::documents {
 namespace {
 
-std::string Esc(const std::string& text) { return TReceiptFormatter::HtmlEscape(text); }
-
-
 const char* const kDividendHead =
     "<th style=\"text-align:left;padding:9px 10px\">MEMBER NO</th>"
     "<th style=\"text-align:left;padding:9px 10px\">FULL NAME</th>"

@@ -37,8 +37,6 @@ const char* const kRow =
     "</tr>";
 #undef CELL
 
-std::string Esc(const std::string& text) { return TReceiptFormatter::HtmlEscape(text); }
-
 // The outcome in words; a posted row names its member.
 std::string OutcomeText(const TStatementRowOutcome& row) {
   if (row.outcome == "posted") return "Posted to " + row.memberNo + " " + row.memberName;
