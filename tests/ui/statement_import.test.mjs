@@ -26,7 +26,10 @@ const FILES = writeStatements({
   ]),
   "statement_locked.pdf": fixturePdf("personal_statement_locked.pdf"),
   "statement.pdf": fixturePdf("personal_statement.pdf"),
+  "huge.csv": "",
 });
+// One byte over the limit, as a sparse file: nothing is written to the disk.
+fs.truncateSync(FILES["huge.csv"], 50 * 1024 * 1024 + 1);
 
 async function seed(url) {
   await registerMembers(url, [
@@ -163,6 +166,16 @@ for (const [name, viewport] of [["desktop", DESKTOP], ["phone", PHONE]]) {
       await page.evaluate(() => window.dispatchEvent(new Event("afterprint")));
       await screenshot(page, `statement-report-${name}`);
       assert.deepEqual([page.scriptErrors, page.cspViolations], [[], []]);
+    });
+
+    it("refuses a file over 50 MB with the statement's own message, sending nothing", async () => {
+      const receiptsBefore = (await apiState(url)).recentReceipts.length;
+      let previews = 0;
+      page.on("request", request => { if (request.url().includes("/api/statement-preview")) previews += 1; });
+      await preview("huge.csv");
+      await form().locator(".form-msg", { hasText: "The file is larger than 50 MB, too large for a statement. Export a shorter period and choose that file." }).waitFor();
+      assert.equal(previews, 0);
+      assert.equal((await apiState(url)).recentReceipts.length, receiptsBefore);
     });
   });
 }

@@ -64,6 +64,10 @@ export function statementImportMarkup() {
   </div>`;
 }
 
+// The largest statement file the server reads, and what it says of a larger one.
+const MAX_STATEMENT_BYTES = 50 * 1024 * 1024;
+const TOO_LARGE = "The file is larger than 50 MB, too large for a statement. Export a shorter period and choose that file.";
+
 // Reads a file as Base64 (the part of its data: address after the comma).
 function base64Of(file) {
   return new Promise((resolve, reject) => {
@@ -110,6 +114,9 @@ export function wireStatementImport() {
 
   onSubmit(form, async () => {
     if (!file) { formMsg(form, "Choose the statement file first."); return; }
+    // Sent as Base64, a file near the limit would pass the server's cap on a request's size
+    // first; the server's own message is given here instead.
+    if (file.size > MAX_STATEMENT_BYTES) { formMsg(form, TOO_LARGE); return; }
     let content;
     try { content = await base64Of(file); } catch (e) { formMsg(form, "Could not read the file " + file.name + "."); return; }
     const password = $("#statement-password").value;
