@@ -206,6 +206,12 @@ TEST_F(RoleRules, EveryRouteAgainstEveryRole) {
       {"GET", "/api/list/cash-book", Need::kTotals},
       {"GET", "/api/income-expenditure", Need::kTotals},
       {"GET", "/api/money-report", Need::kTotals},
+      // Contribution schedules and what members owe.
+      {"GET", "/api/schedules", Need::kNothing},
+      {"POST", "/api/schedule", Need::kSettings},
+      {"POST", "/api/schedule-excusal", Need::kRecord},
+      {"GET", "/api/list/arrears", Need::kNothing},
+      {"GET", "/api/member-dues", Need::kNothing},
       {"GET", "/api/orvane/info", Need::kNothing},
       {"GET", "/api/orvane/hardware/scan", Need::kNothing},
       {"GET", "/api/orvane/sync/export", Need::kExport},

@@ -107,6 +107,8 @@ constexpr LedgerRoute kLedgerRoutes[] = {
     {"transfer", "owner"},               {"money-reverse", "owner"},
     {"reconcile", "owner"},              {"account", "owner"},
     {"account-map", "owner"},            {"money-category", "owner"},
+    // Contribution schedules.
+    {"schedule", "owner"},               {"schedule-excusal", "cashier owner"},
 };
 
 struct Answer {

@@ -24,3 +24,8 @@ CREATE TABLE money_entries (  id INTEGER PRIMARY KEY AUTOINCREMENT,  kind TEXT N
 CREATE INDEX idx_money_entries_account ON money_entries(account_id)
 CREATE INDEX idx_money_entries_to_account ON money_entries(to_account_id)
 CREATE TABLE money_reconciliations (  id INTEGER PRIMARY KEY AUTOINCREMENT,  account_id INTEGER NOT NULL REFERENCES money_accounts(id),  statement_date TEXT NOT NULL,  statement_kes REAL NOT NULL,  ledger_kes REAL NOT NULL,  agreed INTEGER NOT NULL,  made_by TEXT NOT NULL,  made_at TEXT NOT NULL)
+CREATE TABLE contribution_schedules (  id INTEGER PRIMARY KEY AUTOINCREMENT,  fund TEXT NOT NULL,  start_date TEXT NOT NULL,  made_by TEXT NOT NULL,  made_at TEXT NOT NULL)
+CREATE TABLE schedule_versions (  id INTEGER PRIMARY KEY AUTOINCREMENT,  schedule_id INTEGER NOT NULL REFERENCES contribution_schedules(id),  effective_from TEXT NOT NULL,  amount_kes REAL NOT NULL,  frequency TEXT NOT NULL,  due_day INTEGER NOT NULL DEFAULT 0,  end_date TEXT NOT NULL DEFAULT '',  made_by TEXT NOT NULL,  made_at TEXT NOT NULL,  UNIQUE (schedule_id, effective_from))
+CREATE TABLE schedule_version_members (  version_id INTEGER NOT NULL REFERENCES schedule_versions(id),  member_id INTEGER NOT NULL REFERENCES members(id),  PRIMARY KEY (version_id, member_id))
+CREATE TABLE schedule_meeting_dates (  version_id INTEGER NOT NULL REFERENCES schedule_versions(id),  meeting_date TEXT NOT NULL,  PRIMARY KEY (version_id, meeting_date))
+CREATE TABLE schedule_excusals (  id INTEGER PRIMARY KEY AUTOINCREMENT,  member_id INTEGER NOT NULL REFERENCES members(id),  schedule_id INTEGER NOT NULL REFERENCES contribution_schedules(id),  from_date TEXT NOT NULL,  to_date TEXT NOT NULL,  reason TEXT NOT NULL,  made_by TEXT NOT NULL,  made_at TEXT NOT NULL)
