@@ -66,5 +66,8 @@ void TChamaApiThread::RegisterLedgerRoutes() {
       {"POST", "/api/schedule-excusal", bind(&TChamaApiThread::HandleScheduleExcusal)},
       {"GET", "/api/list/arrears", bind(&TChamaApiThread::HandleListArrears)},
       {"GET", "/api/member-dues", bind(&TChamaApiThread::HandleMemberDues)},
+      // Loan instalments.
+      {"GET", "/api/loan-instalments", bind(&TChamaApiThread::HandleLoanInstalments)},
+      {"GET", "/api/list/overdue-loans", bind(&TChamaApiThread::HandleListOverdueLoans)},
   };
 }

@@ -18,6 +18,7 @@
 
 #include "ledger/member_amounts.h"
 #include "ledger/list_filters.h"
+#include "ledger/loan_instalments.h"
 #include "ledger/money_records.h"
 #include "ledger/records.h"
 #include "ledger/row_cursor.h"
@@ -290,6 +291,11 @@ class TChamaDB {
   std::vector<TMemberArrears> ArrearsList(TArrearsOrder order, const TListPage& page,
                                           int64_t& total, TArrearsTotals& totals);
   TArrearsTotals ArrearsTotals();
+
+  // ---- Loan instalments (ledger/loan_instalments.h; overdue_loans.cpp) ----
+  // A page of the active loans with an instalment past its due date and not paid in full, the
+  // longest overdue first (ties by loan number); `total` is how many there are.
+  std::vector<TOverdueLoan> OverdueLoans(const TListPage& page, int64_t& total);
 
   // ---- Group totals ----
   void GetSummary(TChamaSummary& summary);

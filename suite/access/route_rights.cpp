@@ -69,6 +69,9 @@ constexpr std::array kRules = {
     TRouteRule{"POST", "/api/schedule-excusal", kRecord, false},
     TRouteRule{"GET", "/api/list/arrears", kNothing, false},
     TRouteRule{"GET", "/api/member-dues", kNothing, false},
+    // Loan instalments: reads, amounts only with the totals right.
+    TRouteRule{"GET", "/api/loan-instalments", kNothing, false},
+    TRouteRule{"GET", "/api/list/overdue-loans", kNothing, false},
     // The framework.
     TRouteRule{"GET", "/api/orvane/rbac/config", kNothing, false},
     TRouteRule{"GET", "/api/orvane/info", kNothing, false},

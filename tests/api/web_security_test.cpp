@@ -212,6 +212,8 @@ TEST_F(RoleRules, EveryRouteAgainstEveryRole) {
       {"POST", "/api/schedule-excusal", Need::kRecord},
       {"GET", "/api/list/arrears", Need::kNothing},
       {"GET", "/api/member-dues", Need::kNothing},
+      {"GET", "/api/loan-instalments", Need::kNothing},
+      {"GET", "/api/list/overdue-loans", Need::kNothing},
       {"GET", "/api/orvane/info", Need::kNothing},
       {"GET", "/api/orvane/hardware/scan", Need::kNothing},
       {"GET", "/api/orvane/sync/export", Need::kExport},
