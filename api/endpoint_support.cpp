@@ -33,6 +33,14 @@ TListPage ReadListPage(const THttpRequest& request) {
   return page;
 }
 
+void BeginListAnswer(TJsonWriter& out, int64_t total, const TListPage& page) {
+  out.BeginObject()
+      .Member("ok", true)
+      .Member("total", total)
+      .Member("offset", page.offset)
+      .Member("limit", page.limit);
+}
+
 TPaidFrom ReadPaidFrom(const TJson& body) {
   return {IntMember(body, "accountId"), TextMember(body, "paymentMode")};
 }

@@ -32,6 +32,10 @@ void Refuse(const std::string& message, THttpResponse& response);
 // page of 50, and no page is longer than 500 rows.
 TListPage ReadListPage(const THttpRequest& request);
 
+// Opens a paged list's answer: {"ok":true,"total":n,"offset":n,"limit":n, and the caller writes
+// its "rows" and closes the object.
+void BeginListAnswer(TJsonWriter& out, int64_t total, const TListPage& page);
+
 // The account money paid out leaves, from the body's "accountId" and "paymentMode" (both
 // optional: neither names the default cash account).
 TPaidFrom ReadPaidFrom(const TJson& body);

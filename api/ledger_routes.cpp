@@ -63,5 +63,14 @@ void TChamaApiThread::RegisterLedgerRoutes() {
       {"GET", "/api/list/cash-book", bind(&TChamaApiThread::HandleCashBook)},
       {"GET", "/api/income-expenditure", bind(&TChamaApiThread::HandleIncomeExpenditure)},
       {"GET", "/api/money-report", bind(&TChamaApiThread::HandleMoneyReport)},
+      // Contribution schedules, dues and arrears.
+      {"GET", "/api/schedules", bind(&TChamaApiThread::HandleSchedules)},
+      {"POST", "/api/schedule", bind(&TChamaApiThread::HandleSchedule)},
+      {"POST", "/api/schedule-excusal", bind(&TChamaApiThread::HandleScheduleExcusal)},
+      {"GET", "/api/list/arrears", bind(&TChamaApiThread::HandleListArrears)},
+      {"GET", "/api/member-dues", bind(&TChamaApiThread::HandleMemberDues)},
+      // Loan instalments.
+      {"GET", "/api/loan-instalments", bind(&TChamaApiThread::HandleLoanInstalments)},
+      {"GET", "/api/list/overdue-loans", bind(&TChamaApiThread::HandleListOverdueLoans)},
   };
 }

@@ -65,11 +65,7 @@ void AnswerList(const THttpRequest& request, THttpResponse& response, ReadFn rea
   int64_t total = 0;
   TRowCursor rows = read(page, total);
   TJsonWriter out;
-  out.BeginObject()
-      .Member("ok", true)
-      .Member("total", total)
-      .Member("offset", page.offset)
-      .Member("limit", page.limit);
+  BeginListAnswer(out, total, page);
   out.Key("rows").BeginArray();
   for (; !rows.Eof(); rows.Next()) writeRow(out, rows);
   out.EndArray().EndObject();

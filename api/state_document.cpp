@@ -63,6 +63,17 @@ void WriteMembers(TJsonWriter& out, TChamaDB& db, const TChamaSummary& k,
   out.EndArray();
 }
 
+// The group's arrears under its contribution schedules: only in the document of a ledger that
+// has a schedule, so the document of one without reads as it always has. The sum owed is a
+// group total.
+void WriteArrears(TJsonWriter& out, TChamaDB& db, const TCallerRights& may) {
+  if (!db.HasSchedules()) return;
+  const TArrearsTotals totals = db.ArrearsTotals();
+  out.Key("arrears").BeginObject();
+  if (may.totals) out.Member("totalArrearsKES", totals.arrears_kes);
+  out.Member("membersInArrears", totals.members_in_arrears).EndObject();
+}
+
 }  // namespace
 
 void TChamaApiThread::BuildSettingsJson(TJsonWriter& out, const TChamaSettings& s) {
@@ -100,6 +111,7 @@ std::string TChamaApiThread::BuildStateJson(const TCallerRights& may) {
   out.Key("settings");
   BuildSettingsJson(out, settings);
   WriteKpis(out, k, may.totals);
+  WriteArrears(out, db_, may);
 
   out.Key("progress").BeginObject();
   if (k.memberCount == 0) {

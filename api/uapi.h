@@ -131,6 +131,15 @@ class TChamaApiThread {
   void HandleCashBook(const THttpRequest& request, THttpResponse& response);
   void HandleIncomeExpenditure(const THttpRequest& request, THttpResponse& response);
   void HandleMoneyReport(const THttpRequest& request, THttpResponse& response);
+  // Contribution schedules, dues and arrears (schedule_routes.cpp).
+  void HandleSchedules(const THttpRequest& request, THttpResponse& response);
+  void HandleSchedule(const THttpRequest& request, THttpResponse& response);
+  void HandleScheduleExcusal(const THttpRequest& request, THttpResponse& response);
+  void HandleListArrears(const THttpRequest& request, THttpResponse& response);
+  void HandleMemberDues(const THttpRequest& request, THttpResponse& response);
+  // Loan instalments (instalment_routes.cpp).
+  void HandleLoanInstalments(const THttpRequest& request, THttpResponse& response);
+  void HandleListOverdueLoans(const THttpRequest& request, THttpResponse& response);
   // Records an expense, income or transfer (kind as in money_records.h) from the request body.
   void RecordMoneyEntry(const char* kind, const THttpRequest& request, THttpResponse& response);
 

@@ -7,7 +7,6 @@
 // statement.
 //
 // Usage: bench_money_reports [members=150000] [entries=100000] [rounds=11]
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -23,21 +22,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double MsSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-// Steps every row of the statement, reading every column, and resets it.
-double Step(sqlite3_stmt* statement, size_t& sink) {
-  const auto start = Clock::now();
-  const int columns = sqlite3_column_count(statement);
-  while (sqlite3_step(statement) == SQLITE_ROW)
-    for (int c = 0; c < columns; ++c) sink += static_cast<size_t>(sqlite3_column_bytes(statement, c));
-  sqlite3_reset(statement);
-  return MsSince(start);
-}
+using tandaro::bench::RawSqlite;
 
 // The benchmark ledger with the bank account's entries added: expenses and income in every
 // category spread over the year, and a transfer to the cash box now and then. Throws when the
@@ -119,10 +104,11 @@ int main(int argc, char** argv) {
     std::vector<double> ours, base;
     for (int r = 0; r < rounds; ++r) {
       if (c.offset < 0) {
-        base.push_back(Step(rawYear, sink));
+        base.push_back(RawSqlite::TimedReadAll(rawYear, sink));
       } else {
         sqlite3_bind_int(rawPage, 1, c.offset);
-        base.push_back(Step(rawCount, sink) + Step(rawPage, sink));
+        base.push_back(RawSqlite::TimedReadAll(rawCount, sink) +
+                       RawSqlite::TimedReadAll(rawPage, sink));
       }
       try {
         ours.push_back(tandaro::bench::TimedGet(server, c.path, c.query));

@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #include "base/text_util.h"
+#include "ledger/amount_limit.h"
+#include "ledger/money_tolerance.h"
 #include "platform/clock.h"
 
 namespace tandaro::ledger {
@@ -147,6 +149,18 @@ bool ReasonAccepted(const std::string& why, const char* needReason, std::string&
 
 std::string CentsRefusal(const std::string& field) {
   return field + ": At most 2 decimal places (cents).";
+}
+
+bool AmountAccepted(double amount, std::string& msg) {
+  if (!IsSomeAmount(amount) || !WithinAmountLimit(amount)) {
+    msg = "Please enter an amount greater than KES 0.";
+    return false;
+  }
+  if (!HasWholeCents(amount)) {
+    msg = CentsRefusal("Amount (KES)");
+    return false;
+  }
+  return true;
 }
 
 }  // namespace tandaro::ledger

@@ -22,6 +22,10 @@ bool HasWholeCents(double amount);
 // it: "<field>: At most 2 decimal places (cents)."
 std::string CentsRefusal(const std::string& field);
 
+// An amount of money the treasurer types: at least a cent, within the amount limit, in whole
+// cents. False with the page's message otherwise ("Amount (KES)" names the field).
+bool AmountAccepted(double amount, std::string& msg);
+
 // Reads a calendar date typed as yyyy-mm-dd (a statement's completion time may follow it, or be
 // written dd/mm/yyyy) into `date` as yyyy-mm-dd. False, `date` empty, for anything that is not
 // a real date.

@@ -4,6 +4,8 @@
 // its values (codes in capitals, phones in the 2547… form), and never paste them into SQL.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,6 +14,16 @@ struct TListPage {
   int64_t offset = 0;  // rows skipped, at least 0
   int64_t limit = 50;  // rows returned at most, at least 1
 };
+
+// Where the page's rows lie in a list of `size` rows worked out in memory: [first, last).
+struct TPageSpan {
+  size_t first = 0;
+  size_t last = 0;
+};
+inline TPageSpan PageSpan(const TListPage& page, size_t size) {
+  const size_t first = std::min(static_cast<size_t>(std::max<int64_t>(page.offset, 0)), size);
+  return {first, first + std::min(static_cast<size_t>(std::max<int64_t>(page.limit, 0)), size - first)};
+}
 
 struct TReceiptFilter {
   std::optional<int64_t> memberId;

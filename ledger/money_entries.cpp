@@ -1,10 +1,8 @@
 // Recording the group's expenses, other income and transfers between its accounts, and the lock
 // that keeps a payment reference to one record across receipts and these entries.
 #include "base/text_util.h"
-#include "ledger/amount_limit.h"
 #include "ledger/input_rules.h"
 #include "ledger/made_by.h"
-#include "ledger/money_tolerance.h"
 #include "ledger/payout_account.h"
 #include "ledger/reference_lock.h"
 #include "ledger/udb.h"
@@ -34,18 +32,6 @@ bool ReadCategory(TChamaDB& db, const std::string& kind, const std::string& type
     return false;
   }
   category = q.Text("name");
-  return true;
-}
-
-bool AmountAccepted(double amount, std::string& msg) {
-  if (!tandaro::ledger::IsSomeAmount(amount) || !tandaro::ledger::WithinAmountLimit(amount)) {
-    msg = "Please enter an amount greater than KES 0.";
-    return false;
-  }
-  if (!tandaro::ledger::HasWholeCents(amount)) {
-    msg = tandaro::ledger::CentsRefusal("Amount (KES)");
-    return false;
-  }
   return true;
 }
 
@@ -80,7 +66,7 @@ bool TChamaDB::RecordMoneyEntry(const TMoneyEntryInput& in, int64_t& id, std::st
     msg = "An entry is an EXPENSE, an INCOME or a TRANSFER.";
     return false;
   }
-  if (!AmountAccepted(in.amountKes, msg)) return false;
+  if (!tandaro::ledger::AmountAccepted(in.amountKes, msg)) return false;
   std::string date;
   if (!tandaro::ledger::ReadPaymentDate(in.entryDate, "", date, msg)) return false;
   const bool transfer = kind == kTransferKind;

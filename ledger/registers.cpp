@@ -1,6 +1,5 @@
 // Merry-go-round turns and meeting entries (fines and welfare payouts).
 #include "base/text_util.h"
-#include "ledger/amount_limit.h"
 #include "ledger/made_by.h"
 #include "ledger/input_rules.h"
 #include "ledger/meeting_entry_rules.h"
@@ -219,14 +218,7 @@ bool TChamaDB::AddMeetingEntry(const std::string& meetingDate, int64_t memberId,
   newId = 0;
   msg.clear();
   // A paid fine adds to the member's running total, so an absurd amount is refused too.
-  if (!tandaro::ledger::IsSomeAmount(amountKes) || !tandaro::ledger::WithinAmountLimit(amountKes)) {
-    msg = "Please enter an amount greater than KES 0.";
-    return false;
-  }
-  if (!tandaro::ledger::HasWholeCents(amountKes)) {
-    msg = tandaro::ledger::CentsRefusal("Amount (KES)");
-    return false;
-  }
+  if (!tandaro::ledger::AmountAccepted(amountKes, msg)) return false;
   int64_t rowId = 0;
   const bool added = tandaro::ledger::RunWrite(conn_, msg, [&] {
     const std::string name = DisplayName(*this, memberId, memberName);

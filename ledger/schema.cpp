@@ -62,6 +62,16 @@ const char* const kSchema[] = {
     "CREATE TABLE IF NOT EXISTS statement_imports (  id INTEGER PRIMARY KEY AUTOINCREMENT,  file_name TEXT NOT NULL,  period_from TEXT NOT NULL,  period_to TEXT NOT NULL,  imported_at TEXT NOT NULL,  imported_by TEXT NOT NULL,  rows_read INTEGER NOT NULL,  posted INTEGER NOT NULL,  posted_kes REAL NOT NULL,  parked INTEGER NOT NULL,  parked_kes REAL NOT NULL,  skipped INTEGER NOT NULL,  not_member_payment INTEGER NOT NULL,  already_imported INTEGER NOT NULL,  unreadable INTEGER NOT NULL);",
     "CREATE TABLE IF NOT EXISTS statement_import_rows (  import_id INTEGER NOT NULL REFERENCES statement_imports(id),  line INTEGER NOT NULL,  receipt_no TEXT NOT NULL,  completion_time TEXT NOT NULL,  payer TEXT NOT NULL,  amount_kes REAL NOT NULL,  outcome TEXT NOT NULL,  member_id INTEGER NOT NULL DEFAULT 0,  note TEXT NOT NULL DEFAULT '');",
     "CREATE INDEX IF NOT EXISTS idx_statement_import_rows_import ON statement_import_rows(import_id);",
+    // Contribution schedules (schedules.cpp): a schedule names its fund and start; its terms are
+    // versions, each from its effective date, never edited, so the dues before a change stay as
+    // they were. A version lists its members (none: every member) and, when it falls due on
+    // meeting days, the dates. An excusal frees one member from a schedule's dues for a stretch
+    // of days. Dues themselves are worked out when read, not stored.
+    "CREATE TABLE IF NOT EXISTS contribution_schedules (  id INTEGER PRIMARY KEY AUTOINCREMENT,  fund TEXT NOT NULL,  start_date TEXT NOT NULL,  made_by TEXT NOT NULL,  made_at TEXT NOT NULL);",
+    "CREATE TABLE IF NOT EXISTS schedule_versions (  id INTEGER PRIMARY KEY AUTOINCREMENT,  schedule_id INTEGER NOT NULL REFERENCES contribution_schedules(id),  effective_from TEXT NOT NULL,  amount_kes REAL NOT NULL,  frequency TEXT NOT NULL,  due_day INTEGER NOT NULL DEFAULT 0,  end_date TEXT NOT NULL DEFAULT '',  made_by TEXT NOT NULL,  made_at TEXT NOT NULL,  UNIQUE (schedule_id, effective_from));",
+    "CREATE TABLE IF NOT EXISTS schedule_version_members (  version_id INTEGER NOT NULL REFERENCES schedule_versions(id),  member_id INTEGER NOT NULL REFERENCES members(id),  PRIMARY KEY (version_id, member_id));",
+    "CREATE TABLE IF NOT EXISTS schedule_meeting_dates (  version_id INTEGER NOT NULL REFERENCES schedule_versions(id),  meeting_date TEXT NOT NULL,  PRIMARY KEY (version_id, meeting_date));",
+    "CREATE TABLE IF NOT EXISTS schedule_excusals (  id INTEGER PRIMARY KEY AUTOINCREMENT,  member_id INTEGER NOT NULL REFERENCES members(id),  schedule_id INTEGER NOT NULL REFERENCES contribution_schedules(id),  from_date TEXT NOT NULL,  to_date TEXT NOT NULL,  reason TEXT NOT NULL,  made_by TEXT NOT NULL,  made_at TEXT NOT NULL);",
 };
 
 // Columns added to a table after files of it were in use: a file without one gains it on opening

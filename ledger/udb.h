@@ -18,15 +18,18 @@
 
 #include "ledger/member_amounts.h"
 #include "ledger/list_filters.h"
+#include "ledger/loan_instalments.h"
 #include "ledger/money_records.h"
 #include "ledger/records.h"
 #include "ledger/row_cursor.h"
+#include "ledger/schedule_records.h"
 #include "ledger/sqlite.h"
 #include "ledger/statement_import.h"
 #include "ledger/statement_preview.h"
 
 namespace tandaro::ledger {
 struct TStatementRow;
+class TDuesBook;
 }  // namespace tandaro::ledger
 
 class TChamaDB {
@@ -277,6 +280,37 @@ class TChamaDB {
   bool ReverseMoneyEntry(int64_t entryId, const std::string& kind, const std::string& reason,
                          const std::string& who, int64_t& newId, std::string& msg);
 
+  // ---- Contribution schedules, dues and arrears (schedules.cpp, dues.cpp) ----
+  // The rules of dues and of settling them: ledger/dues_book.h.
+  //
+  // Creates a schedule (in.scheduleId 0) or changes one from in.fromDate forward, as a new
+  // version; the dues before that day stay as they were. Refused (message, nothing written): a
+  // fund other than shares or welfare, an amount not above 0 or with more than two decimals, an
+  // unknown frequency or due day, no meeting dates for a meetings schedule, a date that is no
+  // date, an end before the start, a change dated before the schedule's start or not after its
+  // latest change, an unknown schedule or member. On success `scheduleId` is the schedule's id.
+  bool SaveSchedule(const TScheduleInput& in, int64_t& scheduleId, std::string& msg);
+  // Excuses a member from a schedule's dues falling from in.fromDate to in.toDate. Refused: an
+  // unknown member or schedule, dates that are no dates or the wrong way round, no reason.
+  bool ExcuseMember(const TExcusalInput& in, int64_t& excusalId, std::string& msg);
+  bool HasSchedules();
+  // Every schedule with its versions, oldest first; every excusal, oldest first.
+  std::vector<TSchedule> Schedules();
+  std::vector<TExcusal> ScheduleExcusals();
+  // The member's dues up to today with what was paid against each, and their standing in each
+  // fund with a schedule. False when there is no such member.
+  bool MemberDues(int64_t memberId, TMemberDues& dues);
+  // A page of the members who owe, in `order`; `total` is how many owe and `totals` what the
+  // whole list owes.
+  std::vector<TMemberArrears> ArrearsList(TArrearsOrder order, const TListPage& page,
+                                          int64_t& total, TArrearsTotals& totals);
+  TArrearsTotals ArrearsTotals();
+
+  // ---- Loan instalments (ledger/loan_instalments.h; overdue_loans.cpp) ----
+  // A page of the active loans with an instalment past its due date and not paid in full, the
+  // longest overdue first (ties by loan number); `total` is how many there are.
+  std::vector<TOverdueLoan> OverdueLoans(const TListPage& page, int64_t& total);
+
   // ---- Group totals ----
   void GetSummary(TChamaSummary& summary);
   // Only the totals a member's share weight and projected dividend are computed from (shares,
@@ -374,6 +408,8 @@ class TChamaDB {
   using BindStep = std::function<void(tandaro::sql::Statement&)>;
   TRowCursor OpenPage(const TPageSql& sql, const BindStep& bindFilter, const TListPage& page,
                       int64_t& total, const BindStep& bindPageOnly = {});
+  // The dues of every schedule up to today.
+  tandaro::ledger::TDuesBook ReadDuesBook();
   void EnsureSchema();
   void EnsureDefaultSettings();
   // The cash account and the starting categories, for a new file and for one from before the

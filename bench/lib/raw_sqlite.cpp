@@ -1,5 +1,6 @@
 #include "bench/lib/raw_sqlite.h"
 
+#include <chrono>
 #include <stdexcept>
 
 namespace tandaro::bench {
@@ -39,6 +40,16 @@ void RawSqlite::Run(sqlite3_stmt* statement) {
   while (sqlite3_step(statement) == SQLITE_ROW) {
   }
   sqlite3_reset(statement);
+}
+
+double RawSqlite::TimedReadAll(sqlite3_stmt* statement, size_t& sink) {
+  const auto start = std::chrono::steady_clock::now();
+  const int columns = sqlite3_column_count(statement);
+  while (sqlite3_step(statement) == SQLITE_ROW)
+    for (int c = 0; c < columns; ++c) sink += static_cast<size_t>(sqlite3_column_bytes(statement, c));
+  sqlite3_reset(statement);
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+      .count();
 }
 
 }  // namespace tandaro::bench

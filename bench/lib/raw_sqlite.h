@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@ class RawSqlite {
   sqlite3_stmt* Prep(const char* sql);
   // Steps a statement to its end and resets it.
   static void Run(sqlite3_stmt* statement);
+  // Steps every row of the statement reading every column (their sizes summed into sink, so the
+  // reads cannot be left out), resets it, and returns how long that took in ms.
+  static double TimedReadAll(sqlite3_stmt* statement, size_t& sink);
 
  private:
   sqlite3* db_ = nullptr;

@@ -64,6 +64,17 @@ constexpr std::array kRules = {
     TRouteRule{"GET", "/api/list/cash-book", kTotals, false},
     TRouteRule{"GET", "/api/income-expenditure", kTotals, false},
     TRouteRule{"GET", "/api/money-report", kTotals, false},
+    // Contribution schedules and what members owe: the schedules are the group's terms, set
+    // with the settings right; excusing a member is recorded like other entries. The reads
+    // show amounts only with the totals right.
+    TRouteRule{"GET", "/api/schedules", kNothing, false},
+    TRouteRule{"POST", "/api/schedule", kSettings, false},
+    TRouteRule{"POST", "/api/schedule-excusal", kRecord, false},
+    TRouteRule{"GET", "/api/list/arrears", kNothing, false},
+    TRouteRule{"GET", "/api/member-dues", kNothing, false},
+    // Loan instalments: reads, amounts only with the totals right.
+    TRouteRule{"GET", "/api/loan-instalments", kNothing, false},
+    TRouteRule{"GET", "/api/list/overdue-loans", kNothing, false},
     // The framework.
     TRouteRule{"GET", "/api/orvane/rbac/config", kNothing, false},
     TRouteRule{"GET", "/api/orvane/info", kNothing, false},

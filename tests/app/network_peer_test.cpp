@@ -113,6 +113,8 @@ constexpr LedgerRoute kLedgerRoutes[] = {
     {"transfer", "owner"},               {"money-reverse", "owner"},
     {"reconcile", "owner"},              {"account", "owner"},
     {"account-map", "owner"},            {"money-category", "owner"},
+    // Contribution schedules.
+    {"schedule", "owner"},               {"schedule-excusal", "cashier owner"},
 };
 
 // The ledger's reads of the group's money, asked the same way. The group's totals (the cash book,

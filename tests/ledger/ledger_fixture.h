@@ -27,7 +27,10 @@ inline std::string DumpLedgerFile(const std::string& path, const char* vfs = nul
                             "corrections", "loan_guarantees", "member_adjustments",
                             "member_departures", "money_accounts", "money_mode_accounts",
                             "money_categories", "money_entries", "money_reconciliations",
-                            "statement_imports", "statement_import_rows"}) {
+                            "statement_imports", "statement_import_rows",
+                            "contribution_schedules", "schedule_versions",
+                            "schedule_version_members", "schedule_meeting_dates",
+                            "schedule_excusals"}) {
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(raw, (std::string("SELECT * FROM ") + table + " ORDER BY rowid;").c_str(),
                        -1, &st, nullptr);
