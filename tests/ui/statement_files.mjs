@@ -74,7 +74,8 @@ export function portalXlsx(rows) {
   });
 }
 
-export const fixturePdf = name => fs.readFileSync(path.join(fixtures, name));
+// A statement kept among the ledger tests' fixtures (the PDFs and the Excel 97 workbook).
+export const fixtureFile = name => fs.readFileSync(path.join(fixtures, name));
 
 // Writes the files ({name: bytes or text}) to a new temporary folder; answers their paths by name.
 export function writeStatements(files) {

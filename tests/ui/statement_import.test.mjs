@@ -2,14 +2,15 @@
 // the portal's CSV export with an ambiguous payer matched by hand and a charge recorded as an
 // expense in one click; the same export as an Excel workbook, with a payment split by hand and a
 // receipt already imported; the password-protected personal statement PDF, and its unlocked copy
-// seen as imported already. Then the receipts, the parked payments and the printed import report.
+// seen as imported already; the older Excel 97 export previewed. Then the receipts, the parked
+// payments and the printed import report.
 import { describe, it, before, after } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 import { execFileSync } from "node:child_process";
 import { openLedger, go, registerMembers, apiPost, apiState, pickMember, screenshot, artifactDir, DESKTOP, PHONE } from "./support.mjs";
-import { portalCsv, portalXlsx, fixturePdf, writeStatements } from "./statement_files.mjs";
+import { portalCsv, portalXlsx, fixtureFile, writeStatements } from "./statement_files.mjs";
 
 const FILES = writeStatements({
   "portal.csv": portalCsv([
@@ -24,8 +25,9 @@ const FILES = writeStatements({
     ["SX1BBB0001", "2026-12-08 11:00:00", "Pay Bill Online", "Completed", 700, "", "254799***000 - MARY ATIENO", "#chm002"],
     ["SX1BBB0002", "2026-12-08 12:00:00", "Pay Bill Online", "Completed", 500, "", "254700***222 - PETER MWANGI", ""],
   ]),
-  "statement_locked.pdf": fixturePdf("personal_statement_locked.pdf"),
-  "statement.pdf": fixturePdf("personal_statement.pdf"),
+  "statement_locked.pdf": fixtureFile("personal_statement_locked.pdf"),
+  "statement.pdf": fixtureFile("personal_statement.pdf"),
+  "older.xls": fixtureFile("business_older.xls"),
   "huge.csv": "",
 });
 // One byte over the limit, as a sparse file: nothing is written to the disk.
@@ -134,6 +136,16 @@ for (const [name, viewport] of [["desktop", DESKTOP], ["phone", PHONE]]) {
       await preview("statement.pdf");
       await page.locator("#statement-preview-title", { hasText: "statement.pdf" }).waitFor();
       for (const receipt of ["SP1ABC0001", "SP1ABC0003", "SP1ABC0005"]) assert.match(await previewRow(receipt).innerText(), /Already imported/, receipt);
+      await page.getByRole("button", { name: "Discard preview" }).click();
+      await page.locator("#statement-preview-card").waitFor({ state: "hidden" });
+    });
+
+    it("previews the older Excel 97 export, then leaves it unimported", async () => {
+      await preview("older.xls");
+      await page.locator("#statement-preview-title", { hasText: "older.xls" }).waitFor();
+      assert.match(await previewRow("KX12AB34CD").innerText(), /Unmatched: parked/);
+      assert.match(await previewRow("KX12AB34CE").innerText(), /Not a member payment/);
+      assert.match(await previewRow("KX12AB34CG").innerText(), /Not a member payment/);
       await page.getByRole("button", { name: "Discard preview" }).click();
       await page.locator("#statement-preview-card").waitFor({ state: "hidden" });
     });
