@@ -2,7 +2,6 @@
 // year's income and expenditure statement.
 #include <algorithm>
 
-#include "ledger/account_movements.h"
 #include "ledger/money_tolerance.h"
 #include "ledger/udb.h"
 
@@ -10,9 +9,9 @@ using tandaro::ledger::RoundToCents;
 
 namespace {
 
-// The account's movements between :from and :to, in the cash book's order.
-#define WINDOW                                                                               \
-  " FROM (" ACCOUNT_MOVEMENTS ") WHERE acct = :acct AND d BETWEEN :from AND :to"
+// The account's movements between :from and :to, in the cash book's order (the stored book's
+// index, see account_movements.h).
+#define WINDOW " FROM account_movements WHERE acct = :acct AND d BETWEEN :from AND :to"
 #define BOOK_ORDER " ORDER BY d, at, src, rid"
 
 const char* const kCashBookCount = "SELECT COUNT(*) AS cnt" WINDOW ";";
@@ -20,8 +19,8 @@ const char* const kCashBookCount = "SELECT COUNT(*) AS cnt" WINDOW ";";
 // The movements before the window (from the opening date) and those of the window before the
 // page: what the balance brought forward adds to the opening balance.
 const char* const kBroughtForward =
-    "SELECT COALESCE(SUM(in_kes - out_kes), 0) AS moved FROM (SELECT in_kes, out_kes FROM (" 
-    ACCOUNT_MOVEMENTS ") WHERE acct = :acct AND d >= :opened AND d < :from UNION ALL SELECT"
+    "SELECT COALESCE(SUM(in_kes - out_kes), 0) AS moved FROM (SELECT in_kes, out_kes FROM"
+    " account_movements WHERE acct = :acct AND d >= :opened AND d < :from UNION ALL SELECT"
     " in_kes, out_kes FROM (SELECT in_kes, out_kes" WINDOW BOOK_ORDER " LIMIT :off));";
 
 // A reversal shows on the other side, so every figure in the book reads positive.

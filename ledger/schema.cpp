@@ -103,6 +103,7 @@ TChamaDB::TChamaDB(const std::string& dbPath, Durability durability)
   EnsureSchema();
   EnsureDefaultSettings();
   EnsureMoneyDefaults();
+  EnsureAccountMovements();
 }
 
 TChamaDB::~TChamaDB() {
