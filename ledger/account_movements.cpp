@@ -16,7 +16,8 @@ namespace {
   " UPPER(TRIM(r.payment_mode)))"
 
 // One kind of movement: the table whose rows make it, that table's alias in `select`, and the
-// SELECT of its movements, which ends in a WHERE clause a row's condition is added to.
+// SELECT of its movements, which ends in a WHERE clause a row's condition is added to. The kinds
+// are listed in the order of their number (src), the third column of each SELECT.
 struct MovementKind {
   const char* table;
   const char* alias;
@@ -52,9 +53,16 @@ const MovementKind kKinds[] = {
      "SELECT COALESCE(f.account_id, " DEFAULT_MONEY_ACCOUNT "), f.meeting_date, f.meeting_date,"
      " 7, f.id, f.entry_kind || ': ' || f.member_name, 0, f.amount_kes, f.account_id IS NULL"
      " FROM meeting_fines f WHERE " IS_WELFARE_PAYOUT_SQL("f.entry_kind")},
+    // The members pay a turn's pot in at the meeting where it is paid out, outside any receipt:
+    // it passes through the account, in and then out, and leaves its balance as it was.
     {"merry_go_round", "t",
      "SELECT COALESCE(t.account_id, " DEFAULT_MONEY_ACCOUNT "), t.payout_date, t.payout_date,"
-     " 8, t.id, 'Merry-go-round turn ' || t.turn_no || ' of ' || t.cycle_name || ': ' ||"
+     " 8, t.id, 'Merry-go-round pot collected for turn ' || t.turn_no || ' of ' || t.cycle_name,"
+     " t.pot_amount_kes, 0, t.account_id IS NULL FROM merry_go_round t WHERE t.status ="
+     " 'Paid Out'"},
+    {"merry_go_round", "t",
+     "SELECT COALESCE(t.account_id, " DEFAULT_MONEY_ACCOUNT "), t.payout_date, t.payout_date,"
+     " 9, t.id, 'Merry-go-round turn ' || t.turn_no || ' of ' || t.cycle_name || ': ' ||"
      " t.member_name, 0, t.pot_amount_kes, t.account_id IS NULL FROM merry_go_round t WHERE"
      " t.status = 'Paid Out'"},
 };

@@ -5,7 +5,7 @@
 //   acct        the account the money moved in or out of
 //   d           the day it moved, yyyy-mm-dd
 //   at          when it was recorded (orders the movements of one day)
-//   src         which kind of record it is, 1..8 (orders records stamped alike)
+//   src         which kind of movement it is, 1..9 (orders records stamped alike)
 //   rid         the record's id
 //   details     what the cash book shows for it
 //   in_kes      money in, out_kes money out; a reversal carries the negated amount in the same
@@ -14,9 +14,10 @@
 //
 // The rows are derived from the records alone: triggers rewrite a record's rows in the same
 // transaction as every write to it, and a file from before the table existed has it built from
-// its records on opening. Receipts land in the account their payment mode maps to; loans,
-// welfare payouts and paid merry-go-round turns leave the account stored on them. Receipts of an
-// unmapped mode and payouts stored without an account (all those written before accounts were
+// its records on opening. Receipts land in the account their payment mode maps to; loans and
+// welfare payouts leave the account stored on them. A paid merry-go-round turn passes through the
+// account stored on it: the members' pot comes in and goes out to the member whose turn it is, so
+// the balance is as it was. Receipts of an unmapped mode and payouts stored without an account (all those written before accounts were
 // kept) count in the default account, the oldest cash account. A cancelled loan moved no money.
 #pragma once
 

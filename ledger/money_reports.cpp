@@ -27,7 +27,7 @@ const char* const kBroughtForward =
 const char* const kCashBookPage =
     "SELECT d AS entry_date, CASE src WHEN 1 THEN 'RECEIPT' WHEN 2 THEN 'INCOME' WHEN 3 THEN"
     " 'TRANSFER_IN' WHEN 4 THEN 'EXPENSE' WHEN 5 THEN 'TRANSFER_OUT' WHEN 6 THEN 'LOAN' WHEN 7"
-    " THEN 'WELFARE_PAYOUT' ELSE 'MERRY_GO_ROUND' END AS kind, rid AS record_id, details,"
+    " THEN 'WELFARE_PAYOUT' WHEN 8 THEN 'MERRY_GO_ROUND_POT' ELSE 'MERRY_GO_ROUND' END AS kind, rid AS record_id, details,"
     " MAX(in_kes, 0) + MAX(-out_kes, 0) AS money_in, MAX(out_kes, 0) + MAX(-in_kes, 0) AS"
     " money_out, ROUND(:bf + SUM(in_kes - out_kes) OVER (" BOOK_ORDER
     " ROWS UNBOUNDED PRECEDING), 2) AS balance FROM (SELECT *" WINDOW BOOK_ORDER
