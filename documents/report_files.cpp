@@ -66,7 +66,7 @@ bool TReceiptFormatter::ExportReceiptsCsv(TChamaDB& db, const std::string& path)
     for (; !q.Eof(); q.Next()) {
       for (const char* column :
            {"receipt_no", "created_at", "member_no", "full_name", "payment_mode", "code_shown"}) {
-        csv += CsvQuote(q.Text(column));
+        csv += CsvText(q.Text(column));
         csv.push_back(',');
       }
       bool first = true;
@@ -77,11 +77,11 @@ bool TReceiptFormatter::ExportReceiptsCsv(TChamaDB& db, const std::string& path)
         first = false;
         csv += Fixed(q.Float(column), 2);
       }
-      csv += "," + CsvQuote(q.Text("made_by"));
+      csv += "," + CsvText(q.Text("made_by"));
       // A reversal names the receipt it undoes, a reversed receipt the reversal; both say why.
       const std::string reverses = q.Text("reversal_of");
-      csv += "," + CsvQuote(reverses) + "," + CsvQuote(q.Text("reversed_by")) + "," +
-             CsvQuote(q.Text(reverses.empty() ? "reversed_reason" : "reversal_reason"));
+      csv += "," + CsvText(reverses) + "," + CsvText(q.Text("reversed_by")) + "," +
+             CsvText(q.Text(reverses.empty() ? "reversed_reason" : "reversal_reason"));
       csv += "\r\n";
     }
   }

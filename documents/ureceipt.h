@@ -104,7 +104,7 @@ class TReceiptFormatter {
                              int64_t memberId);
   // Writes every receipt (oldest first) as the audit CSV to path, each with the correction it
   // takes part in (the receipt a reversal undoes, the reversal that undid it, and why). Returns
-  // true or throws.
+  // true or throws. Text cells are written as CsvText writes them, so none runs as a formula.
   static bool ExportReceiptsCsv(TChamaDB& db, const std::string& path);
   // A double-quoted CSV field with inner double quotes doubled.
   static std::string CsvQuote(const std::string& value);

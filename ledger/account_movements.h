@@ -1,50 +1,36 @@
-// Internal to the ledger store: the SQL of every movement of money in or out of the group's
-// accounts, one row per movement, read alike by the account balances and the cash book.
+// Internal to the ledger store: the book of every movement of money in or out of the group's
+// accounts. The table account_movements holds one row per movement, indexed in the cash book's
+// order, and is read alike by the account balances and the cash book:
 //
-//   acct     the account the money moved in or out of
-//   d        the day it moved, yyyy-mm-dd
-//   at       when it was recorded (orders the movements of one day)
-//   src      which kind of record it is, 1..8 (orders records stamped alike)
-//   rid      the record's id
-//   details  what the cash book shows for it
-//   in_kes   money in, out_kes money out; a reversal carries the negated amount in the same
-//            column as the entry it undoes
+//   acct        the account the money moved in or out of
+//   d           the day it moved, yyyy-mm-dd
+//   at          when it was recorded (orders the movements of one day)
+//   src         which kind of movement it is, 1..9 (orders records stamped alike)
+//   rid         the record's id
+//   details     what the cash book shows for it
+//   in_kes      money in, out_kes money out; a reversal carries the negated amount in the same
+//               column as the entry it undoes
+//   by_default  1 when the record names no account and the money counts in the default account
 //
-// Receipts land in the account their payment mode maps to; loans, welfare payouts and paid
-// merry-go-round turns leave the account stored on them. Receipts of an unmapped mode and payouts
-// stored without an account (all those written before accounts were kept) count in the default
-// account, the oldest cash account. A cancelled loan moved no money.
+// The rows are derived from the records alone: triggers rewrite a record's rows in the same
+// transaction as every write to it, and a file from before the table existed has it built from
+// its records on opening. Receipts land in the account their payment mode maps to; loans and
+// welfare payouts leave the account stored on them. A paid merry-go-round turn passes through the
+// account stored on it: the members' pot comes in and goes out to the member whose turn it is, so
+// the balance is as it was. Receipts of an unmapped mode and payouts stored without an account (all those written before accounts were
+// kept) count in the default account, the oldest cash account. A cancelled loan moved no money.
 #pragma once
 
-#include "ledger/meeting_entry_rules.h"
+#include <string>
 
-#define DEFAULT_MONEY_ACCOUNT "(SELECT MIN(id) FROM money_accounts WHERE kind = 'cash')"
+namespace tandaro::ledger {
 
-#define ACCOUNT_MOVEMENTS                                                                      \
-  "SELECT COALESCE((SELECT ma.account_id FROM money_mode_accounts ma WHERE ma.payment_mode ="  \
-  " UPPER(TRIM(r.payment_mode))), " DEFAULT_MONEY_ACCOUNT ") AS acct,"                         \
-  " substr(r.created_at, 1, 10) AS d, r.created_at AS at, 1 AS src, r.id AS rid,"              \
-  " 'Receipt ' || r.receipt_no || ' (' || r.payment_mode || ')' AS details,"                   \
-  " r.total_paid_kes AS in_kes, 0 AS out_kes FROM member_receipts r"                           \
-  " UNION ALL SELECT e.account_id, e.entry_date, e.created_at, 2, e.id,"                       \
-  " 'Income: ' || e.category || CASE WHEN e.party <> '' THEN ' from ' || e.party ELSE '' END,"  \
-  " e.amount_kes, 0 FROM money_entries e WHERE e.kind = 'INCOME'"                              \
-  " UNION ALL SELECT e.to_account_id, e.entry_date, e.created_at, 3, e.id,"                    \
-  " 'Transfer from ' || (SELECT name FROM money_accounts WHERE id = e.account_id),"            \
-  " e.amount_kes, 0 FROM money_entries e WHERE e.kind = 'TRANSFER'"                            \
-  " UNION ALL SELECT e.account_id, e.entry_date, e.created_at, 4, e.id,"                       \
-  " 'Expense: ' || e.category || CASE WHEN e.party <> '' THEN ' to ' || e.party ELSE '' END,"   \
-  " 0, e.amount_kes FROM money_entries e WHERE e.kind = 'EXPENSE'"                             \
-  " UNION ALL SELECT e.account_id, e.entry_date, e.created_at, 5, e.id,"                       \
-  " 'Transfer to ' || (SELECT name FROM money_accounts WHERE id = e.to_account_id),"           \
-  " 0, e.amount_kes FROM money_entries e WHERE e.kind = 'TRANSFER'"                            \
-  " UNION ALL SELECT COALESCE(l.account_id, " DEFAULT_MONEY_ACCOUNT "),"                       \
-  " substr(l.issued_at, 1, 10), l.issued_at, 6, l.id, 'Loan ' || l.loan_no || ' issued',"       \
-  " 0, l.principal_kes FROM loans l WHERE l.status <> 'CANCELLED'"                             \
-  " UNION ALL SELECT COALESCE(f.account_id, " DEFAULT_MONEY_ACCOUNT "), f.meeting_date,"       \
-  " f.meeting_date, 7, f.id, f.entry_kind || ': ' || f.member_name, 0, f.amount_kes"           \
-  " FROM meeting_fines f WHERE " IS_WELFARE_PAYOUT_SQL("f.entry_kind")                        \
-  " UNION ALL SELECT COALESCE(t.account_id, " DEFAULT_MONEY_ACCOUNT "), t.payout_date,"        \
-  " t.payout_date, 8, t.id, 'Merry-go-round turn ' || t.turn_no || ' of ' || t.cycle_name ||"  \
-  " ': ' || t.member_name, 0, t.pot_amount_kes FROM merry_go_round t"                          \
-  " WHERE t.status = 'Paid Out'"
+// The SELECT of the movements of the rows of `table` (one of the tables that move money) that
+// `row` picks; `row` is SQL over the table's alias in these selects (r member_receipts,
+// e money_entries, l loans, f meeting_fines, t merry_go_round). Empty for any other table.
+std::string MovementsOfRows(const std::string& table, const std::string& row);
+
+// The SELECT of every movement as the records hold them now: what the stored book equals.
+std::string MovementsFromRecords();
+
+}  // namespace tandaro::ledger

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "base/text_util.h"
-#include "ledger/account_movements.h"
 #include "ledger/amount_limit.h"
 #include "ledger/input_rules.h"
 #include "ledger/money_tolerance.h"
@@ -32,7 +31,7 @@ const char* const kBalances =
     "SELECT a.*, COALESCE(SUM(mv.in_kes), 0) AS money_in, COALESCE(SUM(mv.out_kes), 0) AS"
     " money_out, COALESCE((SELECT MAX(c.statement_date) FROM money_reconciliations c WHERE"
     " c.account_id = a.id AND c.agreed = 1 AND c.statement_date <= :asof), '') AS reconciled_on"
-    " FROM money_accounts a LEFT JOIN (" ACCOUNT_MOVEMENTS ") mv ON mv.acct = a.id AND mv.d"
+    " FROM money_accounts a LEFT JOIN account_movements mv ON mv.acct = a.id AND mv.d"
     " BETWEEN a.opening_date AND :asof GROUP BY a.id ORDER BY a.id;";
 
 TMoneyAccount ReadAccount(const tandaro::sql::Statement& q) {

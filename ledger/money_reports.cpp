@@ -2,7 +2,6 @@
 // year's income and expenditure statement.
 #include <algorithm>
 
-#include "ledger/account_movements.h"
 #include "ledger/money_tolerance.h"
 #include "ledger/udb.h"
 
@@ -10,9 +9,9 @@ using tandaro::ledger::RoundToCents;
 
 namespace {
 
-// The account's movements between :from and :to, in the cash book's order.
-#define WINDOW                                                                               \
-  " FROM (" ACCOUNT_MOVEMENTS ") WHERE acct = :acct AND d BETWEEN :from AND :to"
+// The account's movements between :from and :to, in the cash book's order (the stored book's
+// index, see account_movements.h).
+#define WINDOW " FROM account_movements WHERE acct = :acct AND d BETWEEN :from AND :to"
 #define BOOK_ORDER " ORDER BY d, at, src, rid"
 
 const char* const kCashBookCount = "SELECT COUNT(*) AS cnt" WINDOW ";";
@@ -20,15 +19,15 @@ const char* const kCashBookCount = "SELECT COUNT(*) AS cnt" WINDOW ";";
 // The movements before the window (from the opening date) and those of the window before the
 // page: what the balance brought forward adds to the opening balance.
 const char* const kBroughtForward =
-    "SELECT COALESCE(SUM(in_kes - out_kes), 0) AS moved FROM (SELECT in_kes, out_kes FROM (" 
-    ACCOUNT_MOVEMENTS ") WHERE acct = :acct AND d >= :opened AND d < :from UNION ALL SELECT"
+    "SELECT COALESCE(SUM(in_kes - out_kes), 0) AS moved FROM (SELECT in_kes, out_kes FROM"
+    " account_movements WHERE acct = :acct AND d >= :opened AND d < :from UNION ALL SELECT"
     " in_kes, out_kes FROM (SELECT in_kes, out_kes" WINDOW BOOK_ORDER " LIMIT :off));";
 
 // A reversal shows on the other side, so every figure in the book reads positive.
 const char* const kCashBookPage =
     "SELECT d AS entry_date, CASE src WHEN 1 THEN 'RECEIPT' WHEN 2 THEN 'INCOME' WHEN 3 THEN"
     " 'TRANSFER_IN' WHEN 4 THEN 'EXPENSE' WHEN 5 THEN 'TRANSFER_OUT' WHEN 6 THEN 'LOAN' WHEN 7"
-    " THEN 'WELFARE_PAYOUT' ELSE 'MERRY_GO_ROUND' END AS kind, rid AS record_id, details,"
+    " THEN 'WELFARE_PAYOUT' WHEN 8 THEN 'MERRY_GO_ROUND_POT' ELSE 'MERRY_GO_ROUND' END AS kind, rid AS record_id, details,"
     " MAX(in_kes, 0) + MAX(-out_kes, 0) AS money_in, MAX(out_kes, 0) + MAX(-in_kes, 0) AS"
     " money_out, ROUND(:bf + SUM(in_kes - out_kes) OVER (" BOOK_ORDER
     " ROWS UNBOUNDED PRECEDING), 2) AS balance FROM (SELECT *" WINDOW BOOK_ORDER

@@ -118,6 +118,7 @@ TChamaDB::TChamaDB(const std::string& dbPath, Durability durability)
   EnsureSchema();
   EnsureDefaultSettings();
   EnsureMoneyDefaults();
+  EnsureAccountMovements();
 }
 
 TChamaDB::~TChamaDB() {

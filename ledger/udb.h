@@ -415,6 +415,9 @@ class TChamaDB {
   // The cash account and the starting categories, for a new file and for one from before the
   // group's accounts were kept.
   void EnsureMoneyDefaults();
+  // The stored book of account movements with the triggers that keep it in step, built from the
+  // records when the file does not hold it as this program keeps it.
+  void EnsureAccountMovements();
 
   tandaro::sql::Connection conn_;
   std::string dbPath_;

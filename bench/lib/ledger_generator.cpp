@@ -58,17 +58,26 @@ LedgerCounts GenerateLedger(TChamaDB& db, const LedgerShape& shape, const std::s
   int code = 0;
   auto nextCode = [&] { return "QG" + std::to_string(shape.seed) + "X" + std::to_string(++code); };
   std::vector<std::pair<int64_t, double>> activeLoans;  // borrower, balance
+  // What each member may have pledged on earlier loans, counted high (every guarantor as if it
+  // pledged the whole part above the borrower's cover, nothing released), so no loan here asks
+  // for more cover than its guarantors have free.
+  std::vector<double> pledged(ids.size(), 0.0);
+  auto freeCover = [&](size_t m) { return std::max(0.0, openingShares[m] - pledged[m]); };
   for (int i = 0; i < shape.loans && i < static_cast<int>(ids.size()); ++i) {
     // Borrowers are distinct members, so none has an active loan yet. The principal stays
     // within the group's rules: three times own shares, and covered by the accepted backing.
     const size_t b = static_cast<size_t>(i);
     const size_t n = ids.size();
     const bool withG1 = i % 4 != 0, withG2 = withG1 && i % 3 != 0;
-    double backing = openingShares[b];
-    if (withG1) backing += openingShares[(b + 1) % n];
-    if (withG2) backing += openingShares[(b + 2) % n];
+    double backing = freeCover(b);
+    if (withG1) backing += freeCover((b + 1) % n);
+    if (withG2) backing += freeCover((b + 2) % n);
     const double principal =
         std::min({pick(1, 10) * 1000.0, 3 * openingShares[b], backing});
+    if (principal < 100) continue;  // nothing left to back a loan with
+    const double aboveOwn = std::max(0.0, principal - freeCover(b));
+    if (withG1) pledged[(b + 1) % n] += aboveOwn;
+    if (withG2) pledged[(b + 2) % n] += aboveOwn;
     TLoanRecord loan;
     Require(db.IssueLoan(ids[b], principal, pick(1, 5), pick(1, 12),
                          withG1 ? ids[(b + 1) % n] : 0, withG2 ? ids[(b + 2) % n] : 0,

@@ -33,6 +33,41 @@ TEST(CsvQuote, DoublesInnerQuotes) {
   EXPECT_EQ(TReceiptFormatter::CsvQuote("Peter \"Pete\""), "\"Peter \"\"Pete\"\"\"");
 }
 
+// A cell a spreadsheet would run as a formula is written as text; any other cell as it stands.
+TEST(CsvText, WritesFormulaCellsAsText) {
+  const struct {
+    const char* cell;
+    const char* written;
+  } cases[] = {
+      {"=HYPERLINK(\"http://x\")", "\"'=HYPERLINK(\"\"http://x\"\")\""},
+      {"+254712345678", "\"'+254712345678\""},
+      {"-2+3", "\"'-2+3\""},
+      {"@SUM(A1:A9)", "\"'@SUM(A1:A9)\""},
+      {"\tcmd", "\"'\tcmd\""},
+      {"\rcmd", "\"'\rcmd\""},
+      {"Wanjiku = chair", "\"Wanjiku = chair\""},
+      {" =1", "\" =1\""},
+      {"", "\"\""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TReceiptFormatter::CsvText(c.cell), c.written) << c.cell;
+}
+
+// Text typed by people reaches the audit file as text, whichever column it lands in.
+TEST_F(ReportFilesTest, CsvWritesNoCellAsAFormula) {
+  const int64_t a = AddMember("CHM001", "=HYPERLINK(\"http://x\")", 0);
+  Post(a, "Cash", "", 100, 0, 0, 0);
+  TChamaReceiptRecord reversal;
+  std::string msg;
+  ASSERT_TRUE(db().ReverseReceipt("CHM-2026-0001", "@SUM(A1)", "-Otieno", reversal, msg)) << msg;
+  const std::string path = dir_.File("audit.csv");
+  ASSERT_TRUE(TReceiptFormatter::ExportReceiptsCsv(db(), path));
+  const std::string csv = ReadWholeFile(path);
+  EXPECT_NE(csv.find(",\"'=HYPERLINK(\"\"http://x\"\")\",\"Cash\","), std::string::npos) << csv;
+  EXPECT_NE(csv.find(",\"'-Otieno\",\"CHM-2026-0001\",\"\",\"'@SUM(A1)\"\r\n"), std::string::npos)
+      << csv;
+  EXPECT_EQ(csv.find(",\"="), std::string::npos) << csv;
+}
+
 TEST_F(ReportFilesTest, EmptyLedgerGivesHeaderOnly) {
   const std::string path = dir_.File("out/a/b/audit.csv");
   EXPECT_TRUE(TReceiptFormatter::ExportReceiptsCsv(db(), path));

@@ -9,7 +9,9 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <tuple>
 
+#include "ledger/account_movements.h"
 #include "ledger/udb.h"
 #include "platform/clock.h"
 #include "tests/support/temp_dir.h"
@@ -30,7 +32,7 @@ inline std::string DumpLedgerFile(const std::string& path, const char* vfs = nul
                             "statement_imports", "statement_import_rows",
                             "contribution_schedules", "schedule_versions",
                             "schedule_version_members", "schedule_meeting_dates",
-                            "schedule_excusals"}) {
+                            "schedule_excusals", "account_movements"}) {
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(raw, (std::string("SELECT * FROM ") + table + " ORDER BY rowid;").c_str(),
                        -1, &st, nullptr);
@@ -46,6 +48,39 @@ inline std::string DumpLedgerFile(const std::string& path, const char* vfs = nul
     sqlite3_finalize(st);
   }
   sqlite3_close(raw);
+  return out;
+}
+
+// Takes the stored book of account movements and its triggers out of the closed file at path,
+// as files were before the book was kept.
+inline void RemoveAccountMovements(const std::string& path) {
+  sqlite3* raw = nullptr;
+  sqlite3_open(path.c_str(), &raw);
+  std::string drops;
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(raw, "SELECT name FROM sqlite_master WHERE type = 'trigger' AND name LIKE "
+                     "'account_movements_%';", -1, &st, nullptr);
+  while (sqlite3_step(st) == SQLITE_ROW)
+    drops += std::string("DROP TRIGGER ") + reinterpret_cast<const char*>(sqlite3_column_text(st, 0)) + ";";
+  sqlite3_finalize(st);
+  sqlite3_exec(raw, (drops + "DROP TABLE account_movements;").c_str(), nullptr, nullptr, nullptr);
+  sqlite3_close(raw);
+}
+
+// The records that differ between the stored book and the book derived from the records, as
+// "stored src:rid ..." and "derived src:rid ..."; "" when they agree.
+inline std::string BookDifferences(TChamaDB& db) {
+  const std::string columns = "acct, d, at, src, rid, details, in_kes, out_kes, by_default";
+  const std::string stored = "SELECT " + columns + " FROM account_movements";
+  const std::string derived = "SELECT * FROM derived";
+  std::string out;
+  for (const auto& [label, a, b] : {std::tuple{"stored", stored, derived},
+                                    std::tuple{"derived", derived, stored}}) {
+    auto q = db.OpenQuery("WITH derived(" + columns + ") AS (" + ledger::MovementsFromRecords() +
+                          ") SELECT COALESCE(group_concat(src || ':' || rid, ' '), '') AS which"
+                          " FROM (" + a + " EXCEPT " + b + ");");
+    if (!q.Text("which").empty()) out += std::string(label) + " " + q.Text("which") + "\n";
+  }
   return out;
 }
 

@@ -1,5 +1,7 @@
 // The cash book's pages and running balance, and the income and expenditure statement, against
 // hand-worked figures.
+#include <tuple>
+
 #include "tests/ledger/ledger_fixture.h"
 
 namespace tandaro::test {
@@ -87,6 +89,38 @@ TEST_F(MoneyReportsTest, TheRunningBalanceCarriesAcrossPagesAndDateFilters) {
   int64_t total = 0;
   double broughtForward = 0;
   EXPECT_FALSE(db().ListCashBook({99, "", ""}, {}, total, broughtForward).has_value());
+}
+
+// The members' pot of a paid turn comes into its account as it goes out to the member: the
+// account's balance is what it was, and a scheduled turn moves nothing.
+TEST_F(MoneyReportsTest, APaidTurnPassesThroughItsAccount) {
+  Entry(kIncomeKind, 500, "Bank interest", "2026-03-02");
+  std::string msg;
+  int64_t id = 0;
+  ASSERT_TRUE(db().SaveMgrTurn(0, "2026 cycle", 1, "2026-03-15", member_, "Wanjiku Kamau", 6000,
+                               "Paid Out", "", id, msg, {bank_, ""}))
+      << msg;
+  ASSERT_TRUE(db().SaveMgrTurn(0, "2026 cycle", 2, "2026-03-15", 0, "Guest", 6000, "Scheduled",
+                               "", id, msg, {bank_, ""}))
+      << msg;
+  int64_t total = 0;
+  double broughtForward = 0;
+  auto rows = db().ListCashBook({bank_, "", ""}, {0, 10}, total, broughtForward);
+  ASSERT_TRUE(rows.has_value());
+  EXPECT_EQ(total, 3);
+  std::vector<std::tuple<std::string, double, double, double>> got;
+  for (; !rows->Eof(); rows->Next())
+    got.emplace_back(rows->Text("kind"), rows->Float("money_in"), rows->Float("money_out"),
+                     rows->Float("balance"));
+  EXPECT_EQ(got, (std::vector<std::tuple<std::string, double, double, double>>{
+                     {"INCOME", 500, 0, 10500},
+                     {"MERRY_GO_ROUND_POT", 6000, 0, 16500},
+                     {"MERRY_GO_ROUND", 0, 6000, 10500}}));
+  TMoneyTotals totals;
+  const TAccountBalance bank = db().AccountBalances("2026-03-15", totals)[1];
+  EXPECT_EQ(bank.money_in_kes, 6500);
+  EXPECT_EQ(bank.money_out_kes, 6000);
+  EXPECT_EQ(bank.balance_kes, 10500);
 }
 
 TEST_F(MoneyReportsTest, TheStatementAddsEachCategoryByMonthAndLeavesTransfersOut) {

@@ -1,5 +1,8 @@
 // The group's accounts, expenses, other income and transfers: balances against hand-worked
-// figures, reversals, the reference lock shared with receipts, and the refusals.
+// figures, reversals, the reference lock shared with receipts, the refusals, and the stored book
+// of movements kept equal to what the records say moved.
+#include <functional>
+
 #include "tests/ledger/ledger_fixture.h"
 
 namespace tandaro::test {
@@ -305,8 +308,104 @@ TEST_F(MoneyTest, ReconcilingSetsTheStatementAgainstTheBooksSinceTheyLastAgreed)
   EXPECT_EQ(Dump(), before);
 }
 
+TEST_F(MoneyTest, TheStoredBookFollowsEveryWriteThatMovesMoney) {
+  const int64_t other = AddMember("CHM002", "Peter Otieno", 20000);
+  // Changes an account's name and kind, keeping the rest.
+  auto change = [&](int64_t id, const std::string& name, const std::string& kind) {
+    for (TMoneyAccount a : db().MoneyAccounts()) {
+      if (a.id != id) continue;
+      a.name = name;
+      a.kind = kind;
+      std::string msg;
+      EXPECT_TRUE(db().SaveAccount(a, id, msg)) << msg;
+    }
+  };
+  std::string msg, loanNo;
+  int64_t transfer = 0, id = 0;
+  const std::vector<std::pair<const char*, std::function<void()>>> writes = {
+      {"receipts of three modes",
+       [&] {
+         Receipt("Cash", "", 2500);
+         Receipt("M-Pesa Paybill", "QK1", 2000);
+         Receipt("Cheque", "CHQ9", 300);
+       }},
+      {"a mode mapped", [&] { EXPECT_TRUE(db().MapPaymentMode("M-Pesa Paybill", bank_, msg)); }},
+      {"the mode remapped",
+       [&] { EXPECT_TRUE(db().MapPaymentMode(" m-pesa paybill ", mpesa_, msg)) << msg; }},
+      {"an expense, income and a transfer",
+       [&] {
+         MoneyEntry(kExpenseKind, kCashBox, 850.50, "Venue and refreshments");
+         MoneyEntry(kIncomeKind, bank_, 120.10, "Bank interest", "2026-03-12");
+         transfer = MoneyEntry(kTransferKind, kCashBox, 1000, "", "", "", bank_);
+       }},
+      {"the transfer reversed",
+       [&] {
+         EXPECT_TRUE(db().ReverseMoneyEntry(transfer, "transfer", "typed twice", "", id, msg))
+             << msg;
+       }},
+      {"a receipt reversed",
+       [&] {
+         TChamaReceiptRecord r;
+         EXPECT_TRUE(db().ReverseReceipt("CHM-2026-0003", "bounced", "", r, msg)) << msg;
+       }},
+      {"a loan issued from the bank",
+       [&] {
+         TLoanRecord loan;
+         EXPECT_TRUE(db().IssueLoan(member_, 5000, 1, 3, 0, 0, "", loan, msg, "", {bank_, ""}))
+             << msg;
+         loanNo = loan.loan_no;
+         EXPECT_TRUE(db().IssueLoan(other, 700, 1, 3, 0, 0, "", loan, msg)) << msg;
+       }},
+      {"the bank's loan cancelled",
+       [&] {
+         TLoanRecord loan;
+         EXPECT_TRUE(db().CancelLoan(loanNo, "wrong member", "", loan, msg)) << msg;
+       }},
+      {"a welfare payout and a merry-go-round turn paid",
+       [&] {
+         EXPECT_TRUE(db().AddMeetingEntry("2026-03-15", member_, "", "Welfare Payout", 1500,
+                                          "Paid", "", id, msg))
+             << msg;
+         EXPECT_TRUE(db().SaveMgrTurn(0, "2026 cycle", 1, "2026-03-15", member_, "Wanjiku Kamau",
+                                      6000, "Paid Out", "", id, msg, {mpesa_, ""}))
+             << msg;
+       }},
+      {"an account renamed", [&] { change(bank_, "KCB Bank", "bank"); }},
+      // The cash box stops being cash: the new cash account becomes the default one.
+      {"the default cash account changed",
+       [&] {
+         Account("Treasurer's float", "cash", 0, "2026-03-01");
+         change(kCashBox, "Cash box", "petty_cash");
+       }},
+  };
+  for (const auto& [what, write] : writes) {
+    write();
+    EXPECT_EQ(BookDifferences(db()), "") << "after " << what;
+  }
+  // The default account now holds what names no account: the cash receipt and the reversed
+  // cheque's pair, the loan and the welfare payout.
+  auto moved = db().OpenQuery("SELECT COUNT(*) AS cnt FROM account_movements WHERE acct ="
+                              " (SELECT id FROM money_accounts WHERE name = 'Treasurer''s float');");
+  EXPECT_EQ(moved.Int("cnt"), 5);
+}
+
+// A write refused part-way leaves the book as it was, with its records.
+TEST_F(MoneyTest, ARefusedWriteLeavesTheBookUnchanged) {
+  Receipt("Cash", "", 2500);
+  const std::string before = Dump();
+  db().Prepare("CREATE TRIGGER fail_receipts AFTER INSERT ON account_movements WHEN NEW.src = 1"
+               " BEGIN SELECT RAISE(ABORT, 'injected'); END;")
+      .Execute();
+  TChamaReceiptRecord r;
+  std::string msg;
+  EXPECT_FALSE(db().PostReceipt(member_, "Cash", "", 100, 0, 0, 0, "", r, msg));
+  EXPECT_EQ(msg, "injected");
+  db().Prepare("DROP TRIGGER fail_receipts;").Execute();
+  EXPECT_EQ(Dump(), before);
+}
+
 // A file from before the group's accounts were kept gains the cash box on opening, holding the
-// receipts already posted, and the starting categories.
+// receipts already posted, the starting categories and the book of movements built from them.
 TEST(MoneyOnAnOlderFile, GainsTheCashBoxWithItsReceipts) {
   TempDir dir;
   const std::string path = dir.File("t.sqlite3");
@@ -323,6 +422,7 @@ TEST(MoneyOnAnOlderFile, GainsTheCashBoxWithItsReceipts) {
     db.Prepare("DROP TABLE money_accounts;").Execute();
     db.Prepare("DROP TABLE money_categories;").Execute();
   }
+  RemoveAccountMovements(path);
   tandaro::clock::SetNow(2026, 3, 15, 10, 30, 45);
   TChamaDB db(path);
   TMoneyTotals totals;
@@ -331,6 +431,7 @@ TEST(MoneyOnAnOlderFile, GainsTheCashBoxWithItsReceipts) {
   EXPECT_EQ(accounts[0].account.name, "Cash box");
   EXPECT_EQ(accounts[0].account.opening_date, "2026-01-10");
   EXPECT_EQ(accounts[0].balance_kes, 1250);
+  EXPECT_EQ(BookDifferences(db), "");
   EXPECT_EQ(db.MoneyCategories(kIncomeKind),
             (std::vector<std::string>{"Bank interest", "Investment income", "Other"}));
   tandaro::clock::ResetNow();

@@ -1,5 +1,6 @@
 // Loans, welfare payouts and merry-go-round turns leave an account: the one named, the one the
-// payment mode maps to, or the cash box; a bad account is refused and nothing is stored.
+// payment mode maps to, or the cash box (a turn's pot passes through it, in and out); a bad
+// account is refused and nothing is stored.
 #include "tests/ledger/ledger_fixture.h"
 
 namespace tandaro::test {
@@ -43,12 +44,12 @@ class PayoutAccountTest : public LedgerTest {
     return db().SaveMgrTurn(0, "Cycle 2026", 0, "2026-03-14", member ? member : borrower_, "",
                             pot, status, "", id, msg, from);
   }
-  // Cash box, bank and M-Pesa balances on the test's day.
-  std::vector<double> Balances() {
+  // Cash box, bank and M-Pesa balances on the test's day, or the money out of each.
+  std::vector<double> Balances(double TAccountBalance::*figure = &TAccountBalance::balance_kes) {
     TMoneyTotals totals;
     std::vector<double> figures;
     for (const TAccountBalance& b : db().AccountBalances("2026-03-15", totals))
-      figures.push_back(b.balance_kes);
+      figures.push_back(b.*figure);
     return figures;
   }
   int64_t borrower_ = 0, others_[2] = {}, bank_ = 0, mpesa_ = 0;
@@ -66,8 +67,9 @@ TEST_F(PayoutAccountTest, EachPayoutLeavesTheAccountItNamesOrTheModesOrTheCashBo
   ASSERT_TRUE(Turn(8000, "Paid Out", {0, "M-Pesa Paybill"}, msg)) << msg;
   ASSERT_TRUE(Turn(6000, "Scheduled", {bank_, ""}, msg, others_[0])) << msg;  // not paid: nothing moves
   // Cash box: 9,000 in; 1,500 + 700 out. Bank: 50,000 - 12,000 - 2,500.50.
-  // M-Pesa: 30,000 - 4,000 - 8,000.
-  EXPECT_EQ(Balances(), (std::vector<double>{6800, 35499.50, 18000}));
+  // M-Pesa: 30,000 - 4,000; the turn's pot of 8,000 came in and went out.
+  EXPECT_EQ(Balances(), (std::vector<double>{6800, 35499.50, 26000}));
+  EXPECT_EQ(Balances(&TAccountBalance::money_out_kes), (std::vector<double>{2200, 14500.50, 12000}));
   EXPECT_EQ(Count("loans WHERE account_id IS NULL"), 1);
 }
 
@@ -85,11 +87,12 @@ TEST_F(PayoutAccountTest, UndoingAPayoutPutsItsAccountBack) {
   ASSERT_TRUE(db().SaveMgrTurn(turn, "", 0, "", 0, "", 0, "Paid Out", "", turn, msg,
                                {bank_, ""}))
       << msg;
-  EXPECT_EQ(Balances(), (std::vector<double>{0, 45000, 25000}));
+  EXPECT_EQ(Balances(), (std::vector<double>{0, 48000, 25000}));
+  EXPECT_EQ(Balances(&TAccountBalance::money_out_kes), (std::vector<double>{0, 5000, 5000}));
   int64_t reversal = 0;
   ASSERT_TRUE(db().ReverseMeetingEntry(payout, "wrong member", "", reversal, msg)) << msg;
   ASSERT_TRUE(db().CancelLoan(loan.loan_no, "typed twice", "", loan, msg)) << msg;
-  EXPECT_EQ(Balances(), (std::vector<double>{0, 47000, 30000}));
+  EXPECT_EQ(Balances(), (std::vector<double>{0, 50000, 30000}));
 }
 
 TEST_F(PayoutAccountTest, ABadAccountIsRefusedAndNothingIsStored) {

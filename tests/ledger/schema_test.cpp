@@ -115,6 +115,7 @@ TEST(LedgerSchema, AFileWithoutTheMadeByColumnsGainsThemOnOpening) {
     EXPECT_EQ(r.made_by, "Mary");
     receiptNo = r.receipt_no;
   }
+  tandaro::test::RemoveAccountMovements(path);
   {
     sqlite3* raw = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);

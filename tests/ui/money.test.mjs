@@ -1,9 +1,11 @@
 // The group's own money from the page, at desktop and phone widths: a bank account added and
-// bank deposits sent to it, a venue expense paid from the cash box, the meeting's cash banked,
+// bank deposits sent to it, a venue expense paid from the cash box, the meeting's cash banked and
+// seen in the bank's cash book, the year's income and expenditure statement printed and saved,
 // the bank account reconciled against its statement, an entry reversed with its reason, and a
 // refusal of the ledger shown as it comes with nothing stored.
 import { describe, it, before, after } from "node:test";
 import assert from "node:assert/strict";
+import { readFile } from "node:fs/promises";
 import { openLedger, go, registerMembers, apiPost, apiState, screenshot, DESKTOP, PHONE } from "./support.mjs";
 
 const TODAY = new Date().toISOString().slice(0, 10);
@@ -81,6 +83,55 @@ for (const [name, viewport] of [["desktop", DESKTOP], ["phone", PHONE]]) {
       assert.deepEqual(await balances(), { "Cash box": 700, "Equity Bank": 13000 });
       assert.deepEqual((await accounts()).totals, { incomeKES: 0, expensesKES: 1500 });
       assert.match(await page.locator("#money-table tbody tr", { hasText: "Transfer 2" }).innerText(), /Cash box \u2192 Equity Bank[\s\S]*DEP SLIP 114/);
+    });
+
+    it("opens the bank account's cash book after banking the meeting's cash", async () => {
+      const card = page.locator("#cash-book-card");
+      await card.getByLabel("Account").selectOption({ label: "Equity Bank" });
+      await card.locator("#cb-forward", { hasText: "Balance brought forward: KES 10,000.00" }).waitFor();
+      const rows = card.locator("#cash-book-table tbody tr");
+      await rows.filter({ hasText: "Transfer from Cash box" }).waitFor();
+      assert.deepEqual(await rows.allInnerTexts().then(t => t.map(r => r.split(/\s*\t\s*|\n+/).filter(Boolean))),
+        [[TODAY, "Transfer from Cash box", "3,000.00", "13,000.00"]]);
+      await card.getByLabel("Account").selectOption({ label: "Cash box" });
+      await rows.filter({ hasText: "Transfer to Equity Bank" }).waitFor();
+      assert.match(await rows.last().innerText(), /Transfer to Equity Bank[\s\S]*3,000.00[\s\S]*700.00/);
+      await card.getByLabel("Account").selectOption({ label: "Equity Bank" });
+      await rows.filter({ hasText: "Transfer from Cash box" }).waitFor();
+      await card.scrollIntoViewIfNeeded();
+      await screenshot(page, `money-cash-book-${name}`);
+    });
+
+    it("prints the month's income and expenditure statement and saves it as CSV", async () => {
+      const card = page.locator("#income-statement-card");
+      const month = new Date().getMonth();
+      const venue = card.locator("#ie-table tbody tr", { hasText: "Venue and refreshments" });
+      await venue.locator("td").nth(month).filter({ hasText: "1,500.00" }).waitFor();
+      assert.equal(await venue.locator("td").last().innerText(), "1,500.00");
+      await card.scrollIntoViewIfNeeded();
+      await screenshot(page, `money-income-statement-${name}`);
+
+      await page.evaluate(() => { window.print = () => { window.__printed = (window.__printed || 0) + 1; }; });
+      await card.getByRole("button", { name: "Print" }).click();
+      await page.waitForFunction(() => window.__printed === 1);
+      const printed = await page.locator("#print-area").textContent();
+      assert.match(printed, new RegExp(`Income and Expenditure Statement for ${TODAY.slice(0, 4)}`));
+      // The expense in its month and in the year, the side's total and the deficit.
+      const table = await page.locator("#print-area tr").evaluateAll(rows => rows.map(r => [...r.cells].map(c => c.textContent.trim())));
+      const cells = name => table.find(r => r[0] === name);
+      const venueCells = cells("Venue and refreshments");
+      assert.equal(venueCells[1 + month], "1,500.00");
+      assert.equal(venueCells.at(-1), "1,500.00");
+      assert.equal(cells("Total expenditure").at(-1), "1,500.00");
+      assert.equal(cells("Total income").at(-1), "", "no income: the cell stays blank");
+      assert.match(cells("Surplus / (deficit)").at(-1), /\(1,500.00\)|-1,500.00/);
+      await page.evaluate(() => document.body.classList.remove("printing-doc"));
+
+      const [download] = await Promise.all([page.waitForEvent("download"), card.getByRole("button", { name: "Download CSV" }).click()]);
+      assert.equal(download.suggestedFilename(), `income_expenditure_${TODAY.slice(0, 4)}.csv`);
+      const csv = await readFile(await download.path(), "utf8");
+      assert.match(csv, /"Expenditure","Venue and refreshments"(,[\d.]+){13}\r\n/);
+      assert.ok(csv.includes(`,1500.00\r\n`), csv);
     });
 
     it("reconciles the bank account: a differing statement shows the difference, the agreeing one marks it", async () => {

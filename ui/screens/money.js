@@ -1,6 +1,7 @@
 // Money: the group's accounts with their balances, recording its expenses, other income and
-// transfers, the register of those entries a page at a time with their reversal, reconciling an
-// account with its statement, and the accounts as settings.
+// transfers, the register of those entries a page at a time with their reversal, an account's
+// cash book and the year's income and expenditure statement, reconciling an account with its
+// statement, and the accounts as settings.
 import { $ } from "../lib/dom.js";
 import { html, icon } from "../lib/html.js";
 import { money } from "../lib/money.js";
@@ -11,6 +12,8 @@ import { askCorrection, correctionTag, isCorrected } from "../lib/correction.js"
 import { accountOptions, amountOf, entryWord, fillSelect, hasAmounts, isOverdrawn, kindWord, loadAccounts } from "../lib/accounts.js";
 import { moneyEntryMarkup, wireMoneyEntry } from "../lib/money-entry.js";
 import { reconcileMarkup, wireReconcile } from "../lib/reconcile.js";
+import { cashBookMarkup, wireCashBook } from "../lib/cash-book.js";
+import { incomeStatementMarkup, wireIncomeStatement } from "../lib/income-statement.js";
 import { accountSettingsMarkup, wireAccountSettings } from "../lib/account-settings.js";
 
 const ACCOUNT_COLUMNS = [
@@ -65,6 +68,8 @@ export default {
         </div>
         <div id="money-table"></div>
         <div class="form-msg" id="money-msg" role="alert"></div></div>
+      ${cashBookMarkup()}
+      ${incomeStatementMarkup()}
       ${reconcileMarkup()}
       ${accountSettingsMarkup()}`;
   },
@@ -73,6 +78,8 @@ export default {
     this.fillEntry = wireMoneyEntry(reload);
     this.reconcile = wireReconcile(reload);
     this.settings = wireAccountSettings(reload);
+    this.cashBook = wireCashBook();
+    this.statement = wireIncomeStatement();
     this.accounts = new DataTable($("#account-table"), { caption: "Accounts", empty: "No accounts yet.", columns: ACCOUNT_COLUMNS,
       rowClass: a => a.status === "ACTIVE" ? "" : "corrected" });
     this.entries = new DataTable($("#money-table"), { pageSize: 25, caption: "Money register", empty: "No expenses, income or transfers recorded yet.", columns: ENTRY_COLUMNS,
@@ -117,5 +124,7 @@ export default {
     this.reconcile.fill(data);
     this.settings.fill(data);
     await this.entries.reload();
+    // The reports are all amounts: read only for a caller who may see them.
+    if (amounts) await Promise.all([this.cashBook.fill(data), this.statement.show()]);
   },
 };
