@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "ledger/calendar_days.h"
+#include "ledger/money_tolerance.h"
 
 namespace tandaro::ledger {
 namespace {
@@ -36,9 +37,6 @@ std::vector<std::string> WeeklyDates(int weekday, const year_month_day& from,
   for (; d <= sys_days{to}; d += days{7}) dates.push_back(DayText(year_month_day{d}));
   return dates;
 }
-
-int64_t Cents(double kes) { return std::llround(kes * 100.0); }
-double Kes(int64_t cents) { return static_cast<double>(cents) / 100.0; }
 
 }  // namespace
 

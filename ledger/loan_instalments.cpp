@@ -4,14 +4,9 @@
 #include <cmath>
 
 #include "ledger/calendar_days.h"
+#include "ledger/money_tolerance.h"
 
 namespace tandaro::ledger {
-namespace {
-
-int64_t Cents(double kes) { return std::llround(kes * 100.0); }
-double Kes(int64_t cents) { return static_cast<double>(cents) / 100.0; }
-
-}  // namespace
 
 std::vector<TInstalment> LoanInstalments(const TLoanRecord& loan) {
   const int64_t n = std::max<int64_t>(loan.months_term, 1);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 
 namespace tandaro::ledger {
 
@@ -18,6 +19,11 @@ constexpr double kTenthCent = 0.001;
 // The amount rounded to whole cents: a sum of amounts as the treasurer counts it, free of the
 // binary remainders of adding doubles.
 inline double RoundToCents(double kes) { return std::round(kes * 100) / 100; }
+
+// An amount as whole cents, and back: sums and splits that must come out to the cent are
+// worked in integers.
+inline int64_t Cents(double kes) { return std::llround(kes * 100.0); }
+inline double Kes(int64_t cents) { return static_cast<double>(cents) / 100.0; }
 
 // True for an amount of at least a cent; false for zero, negatives and NaN.
 inline bool IsSomeAmount(double amount) { return amount > kUnderCent; }
