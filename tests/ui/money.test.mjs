@@ -2,11 +2,12 @@
 // bank deposits sent to it, a venue expense paid from the cash box, the meeting's cash banked and
 // seen in the bank's cash book, the year's income and expenditure statement printed and saved,
 // the bank account reconciled against its statement, an entry reversed with its reason, and a
-// refusal of the ledger shown as it comes with nothing stored.
+// refusal of the ledger shown as it comes with nothing stored; a loan and a welfare payout paid
+// out of a chosen account, and the share-out set to count the group's costs.
 import { describe, it, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { readFile } from "node:fs/promises";
-import { openLedger, go, registerMembers, apiPost, apiState, screenshot, DESKTOP, PHONE } from "./support.mjs";
+import { openLedger, go, registerMembers, apiPost, apiState, pickMember, screenshot, DESKTOP, PHONE } from "./support.mjs";
 
 const TODAY = new Date().toISOString().slice(0, 10);
 const CASH_BOX = 1;
@@ -230,6 +231,40 @@ for (const [name, viewport] of [["desktop", DESKTOP], ["phone", PHONE]]) {
       assert.deepEqual(page.scriptErrors, []);
       assert.deepEqual(page.cspViolations, []);
       await screenshot(page, `money-dashboard-${name}`);
+    });
+
+    it("pays a loan out of the bank and a welfare payout from the cash box, offering open accounts only", async () => {
+      await go(page, "loans");
+      const loanForm = page.locator("#loan-form");
+      assert.deepEqual(await loanForm.getByLabel("Paid from account").locator("option").allInnerTexts(), ["The cash account", "Cash box", "Equity Bank"]);
+      await pickMember(loanForm, "Borrower", "W001", "Wanjiku Kamau");
+      await loanForm.getByLabel("Principal (KES)").fill("2000");
+      await loanForm.getByLabel("Paid from account").selectOption({ label: "Equity Bank" });
+      await loanForm.getByRole("button", { name: "Issue loan" }).click();
+      await page.locator("#confirm-dialog").getByRole("button", { name: "Issue loan" }).click();
+      await loanForm.locator(".form-msg", { hasText: "issued." }).waitFor();
+
+      await go(page, "meetings");
+      const meetingForm = page.locator("#meeting-form");
+      assert.equal(await meetingForm.getByLabel("Paid from account").isVisible(), false, "a fine takes no money out");
+      await meetingForm.getByLabel(/^A payout to/).check();
+      await pickMember(meetingForm, "Chama Member", "W001", "Wanjiku Kamau");
+      await meetingForm.getByLabel("Amount (KES)").fill("300");
+      await meetingForm.getByLabel("Paid from account").selectOption({ label: "Cash box" });
+      await meetingForm.getByRole("button", { name: "Record entry" }).click();
+      // The welfare kitty holds nothing yet: the page asks before overdrawing it.
+      await page.locator("#confirm-dialog").getByRole("button", { name: "Record the payout" }).click();
+      await meetingForm.locator(".form-msg.ok").waitFor();
+      assert.deepEqual(await balances(), { "Cash box": 1900, "Equity Bank": 11000, "Petty cash float": 0 });
+    });
+
+    it("turns on sharing out net of the group's costs in the settings", async () => {
+      await go(page, "settings");
+      const form = page.locator("#settings-form");
+      await form.getByLabel(/Share out net of the group's costs/).check();
+      await form.getByRole("button", { name: "Save settings" }).click();
+      await form.locator(".form-msg", { hasText: "Settings saved." }).waitFor();
+      assert.equal((await apiState(url)).settings.dividendNetOfCosts, 1);
     });
   });
 }

@@ -38,3 +38,13 @@ export function fillSelect(select, options) {
   setHtml(select, options);
   if ([...select.options].some(o => o.value === kept)) select.value = kept;
 }
+
+// A form that pays money out (a loan, a welfare payout) asks which open account it leaves; left
+// at its first choice, the ledger takes the group's cash account.
+export const payingAccountField = id => html`<div class="field"><label for="${id}">Paid from account</label><select id="${id}" name="accountId"><option value="">The cash account</option></select></div>`;
+export async function fillPayingAccounts(select) {
+  const answer = await loadAccounts();
+  if (answer.ok) fillSelect(select, accountOptions(answer.data.accounts.filter(isActive), "The cash account"));
+}
+// The account member of a request body: none when the default was left.
+export const payingAccount = select => select.value ? { accountId: Number(select.value) } : {};

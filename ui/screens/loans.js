@@ -14,6 +14,7 @@ import { showDocument } from "../lib/document.js";
 import { lookupMarkup, wireLookup } from "../lib/lookup.js";
 import { loanGuidance } from "../lib/loan-rules.js";
 import { askCorrection } from "../lib/correction.js";
+import { fillPayingAccounts, payingAccount, payingAccountField } from "../lib/accounts.js";
 import { state, membersById, word, refresh } from "../lib/store.js";
 
 const COLUMNS = [
@@ -58,6 +59,7 @@ export default {
               <div class="field wide" data-picker="loan-g1" data-label="First guarantor"></div>
               <div class="field wide" data-picker="loan-g2" data-label="Second guarantor (optional)"></div>
               <div class="field wide"><label for="l-purpose">Purpose</label><input id="l-purpose" name="purposeNote" autocomplete="off"></div>
+              ${payingAccountField("l-account")}
             </div>
             <aside class="guidance-box" aria-labelledby="h-guidance">
               <h4 id="h-guidance"><i class="fa fa-shield-halved" aria-hidden="true"></i>Guidance before you issue</h4>
@@ -96,7 +98,8 @@ export default {
     if (!await confirmAmount(nums.principalKES ?? 0, "loan")) return;
     // A blank rate asks the ledger for the group's default.
     const body = { memberId: this.borrower.value, principalKES: nums.principalKES ?? 0, ratePctPerMonth: nums.ratePctPerMonth ?? -1,
-      monthsTerm: nums.monthsTerm ?? 0, guarantor1Id: this.g1.value, guarantor2Id: this.g2.value, purposeNote: f.purposeNote.value };
+      monthsTerm: nums.monthsTerm ?? 0, guarantor1Id: this.g1.value, guarantor2Id: this.g2.value, purposeNote: f.purposeNote.value,
+      ...payingAccount(f.accountId) };
     if (!await this.confirmIssue(body)) return;
     const answer = await apiPost("/api/loan", body);
     if (!answer.ok) { formMsg(form, answer.error); return; }
@@ -137,6 +140,8 @@ export default {
     formMsg(lookup, `Loan ${loanNo} cancelled.`, "ok");
     $("#loan-doc-card").scrollIntoView({ block: "start" });
   },
+  // The accounts may have changed on the Money screen since the form was last shown.
+  route() { return fillPayingAccounts($("#l-account")); },
   render(state) {
     $("#l-rate").placeholder = `${state.settings.defaultMonthlyRatePct} (group default)`;
     this.guidance();

@@ -16,6 +16,7 @@ import { kitty, kittyText } from "../lib/kitty.js";
 import { isPayout, entryKind, KINDS, STATUSES, OTHER } from "../lib/meeting-kinds.js";
 import { askCorrection, correctionTag, isCorrected } from "../lib/correction.js";
 import { askFinePayment } from "../lib/fine-payment.js";
+import { fillPayingAccounts, payingAccount, payingAccountField } from "../lib/accounts.js";
 
 const COLUMNS = [
   { key: "meetingDate", label: "Date" },
@@ -63,6 +64,7 @@ export default {
             <div class="field"><label for="f-amount">Amount (KES)</label><input id="f-amount" name="amountKES" autocomplete="off" inputmode="decimal"></div>
             <div class="field"><label for="f-status">Status</label><select id="f-status" name="status"></select></div>
             <div class="field wide"><label for="f-notes">Notes</label><input id="f-notes" name="notes" autocomplete="off"></div>
+            ${payingAccountField("f-account")}
           </div>
           ${submitBar("plus", "Record entry")}
         </form>
@@ -96,6 +98,8 @@ export default {
     setHtml($("#f-kind"), html`${KINDS[cls].map(k => html`<option>${k}</option>`)}<option value="${OTHER}">${cls === "fine" ? "Another fine (name it)" : "Another payout (name it)"}</option>`);
     setHtml($("#f-status"), html`${STATUSES[cls].map(st => html`<option>${st}</option>`)}`);
     $("#f-kind-other-label").textContent = cls === "fine" ? "Name of the fine" : "Name of the payout";
+    // Only a payout takes money out of an account.
+    $("#f-account").closest(".field").hidden = cls !== "payout";
     this.showOther();
   },
   showOther() {
@@ -113,7 +117,8 @@ export default {
     if (!await confirmAmount(nums.amountKES ?? 0, cls === "fine" ? "fine" : "payout")) return;
     if (cls === "payout" && !await this.confirmOverdraw(nums.amountKES ?? 0)) return;
     const body = { meetingDate: f.meetingDate.value, memberId: this.member.value, memberName: this.member.nameText(),
-      entryKind: built.kind, amountKES: nums.amountKES ?? 0, status: f.status.value, notes: f.notes.value };
+      entryKind: built.kind, amountKES: nums.amountKES ?? 0, status: f.status.value, notes: f.notes.value,
+      ...(cls === "payout" ? payingAccount(f.accountId) : {}) };
     let answer = await apiPost("/api/meeting-fine", body);
     // The same entry typed minutes ago is recorded again only when the treasurer says so.
     if (!answer.ok && answer.repeatOf) {
@@ -164,6 +169,7 @@ export default {
     return confirmDialog(`Pay out more than the ${fund} holds?`,
       `The ${fund} ${kit.overdrawn ? "is already o" + kittyText(kit).slice(1) : "holds " + kittyText(kit)}. Paying ${kes(amount)} leaves it overdrawn by ${kes(amount - kit.balance)}.`, "Record the payout");
   },
+  route() { return fillPayingAccounts($("#f-account")); },
   render(state) {
     $("#f-kitty").textContent = kittyText(kitty(state));
     return this.table.reload();

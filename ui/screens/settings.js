@@ -51,6 +51,7 @@ export default {
             <div class="field"><label for="s-maxLoanMultiplier">Loan limit (times own shares)</label><input id="s-maxLoanMultiplier" name="maxLoanMultiplier" autocomplete="off" inputmode="decimal"></div>
             <div class="field"><label for="s-defaultMonthlyRatePct">Default interest per month (%)</label><input id="s-defaultMonthlyRatePct" name="defaultMonthlyRatePct" autocomplete="off" inputmode="decimal"></div>
             <div class="field"><label for="s-reserveRetainPct">Reserve kept from dividends (%)</label><input id="s-reserveRetainPct" name="reserveRetainPct" autocomplete="off" inputmode="decimal"></div>
+            <div class="field wide"><label class="st-check" for="s-dividendNetOfCosts"><input type="checkbox" id="s-dividendNetOfCosts" name="dividendNetOfCosts"><span>Share out net of the group's costs<small>The dividend pool adds the other income and takes off the expenses recorded on the Money screen.</small></span></label></div>
           </div>
         </fieldset>
         <fieldset>
@@ -114,6 +115,7 @@ export default {
     const body = { logoDataURI: this.logo };
     for (const k of SETTINGS_TEXTS) body[k] = form.elements[k].value;
     for (const k of SETTINGS_NUMBERS) if (nums[k] !== null) body[k] = nums[k];
+    body.dividendNetOfCosts = form.elements.dividendNetOfCosts.checked ? 1 : 0;
     const answer = await apiPost("/api/settings", body);
     if (!answer.ok) { formMsg(form, answer.error); return; }
     this.dirty = false;
@@ -143,6 +145,7 @@ export default {
   fill() {
     const s = state.settings, f = $("#settings-form").elements;
     for (const k of SETTINGS_TEXTS.concat(SETTINGS_NUMBERS)) f[k].value = s[k];
+    f.dividendNetOfCosts.checked = Boolean(s.dividendNetOfCosts);
     this.showWords(s);
     if (HEX_COLOR.test(s.brandColor)) $("#s-brandColorPick").value = s.brandColor;
     this.logo = s.logoDataURI || ""; this.drawLogo();
