@@ -29,7 +29,9 @@ int main(int argc, char** argv) {
   shape.seed = static_cast<uint64_t>(arg(8, 1));
   try {
     const std::string appDir = tandaro::paths::WithTrailingSlash(argv[1]);
-    TChamaDB db(appDir + "data/tandaro.sqlite3");
+    // No flush at every commit: only the making of the ledger would wait for it, and the file
+    // is whole once the ledger is closed.
+    TChamaDB db(appDir + "data/tandaro.sqlite3", TChamaDB::Durability::kNormal);
     const auto c = tandaro::bench::GenerateLedger(db, shape, appDir);
     std::printf("members %d, receipts %d, loans %d (%d cleared), parked %d, turns %d, meeting "
                 "entries %d\n",
