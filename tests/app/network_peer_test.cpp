@@ -117,7 +117,7 @@ constexpr LedgerRoute kLedgerRoutes[] = {
     {"schedule", "owner"},               {"schedule-excusal", "cashier owner"},
 };
 
-// The ledger's reads of the group's money, asked the same way. The group's totals (the cash book,
+// The ledger's reads of the group's money and of what members owe, asked the same way. The group's totals (the cash book,
 // the income and expenditure statement and their printed form) need the totals right, which only
 // the owner of these three has; the other reads answer everyone, without the amounts.
 struct LedgerRead {
@@ -133,6 +133,11 @@ constexpr LedgerRead kLedgerReads[] = {
     {"list/cash-book?accountId=1", "owner", "4321"},
     {"income-expenditure", "owner", "4321"},
     {"money-report?report=income-expenditure&format=csv", "owner", "4321"},
+    {"statement-imports", "cashier viewer owner", nullptr},
+    {"schedules", "cashier viewer owner", nullptr},
+    {"list/arrears", "cashier viewer owner", nullptr},
+    {"member-dues?memberId=1", "cashier viewer owner", nullptr},
+    {"list/overdue-loans", "cashier viewer owner", nullptr},
 };
 
 struct Answer {
